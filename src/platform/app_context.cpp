@@ -1,0 +1,69 @@
+#include "platform/app_context.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+std::mutex gLock;
+std::optional<QStringList> gArguments;
+std::optional<QString> gExecutablePath;
+
+}  // namespace
+
+QStringList TAppContext::arguments() {
+    std::lock_guard lock(gLock);
+    if (gArguments) return *gArguments;
+    QStringList all = QCoreApplication::arguments();
+    if (!all.isEmpty()) all.removeFirst();
+    return all;
+}
+
+void TAppContext::setArguments(const QStringList& arguments) {
+    std::lock_guard lock(gLock);
+    gArguments = arguments;
+}
+
+QString TAppContext::argument(int n) {
+    const QStringList all = arguments();
+    return n >= 1 && n <= all.size() ? all.at(n - 1) : QString();
+}
+
+QString TAppContext::executablePath() {
+    std::lock_guard lock(gLock);
+    if (gExecutablePath) return *gExecutablePath;
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+void TAppContext::setExecutablePath(const QString& path) {
+    std::lock_guard lock(gLock);
+    gExecutablePath = path;
+}
+
+QString TAppContext::driveRoot() {
+    QString root = qEnvironmentVariable("TESSALY_DRIVE_ROOT");
+    if (root.isEmpty()) return QDir::rootPath();
+    root = QDir::fromNativeSeparators(root);
+    return root.endsWith('/') ? root : root + '/';
+}
+
+QString TAppContext::localPath(const QString& windowsPath) {
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]?"));
+    QString path = windowsPath;
+    const QRegularExpressionMatch match = drive.match(path);
+    if (match.hasMatch()) {
+        path = driveRoot() + path.mid(match.capturedLength());
+    } else if (path.startsWith('\\')) {
+        path = driveRoot() + path.mid(1);
+    }
+    return QDir::fromNativeSeparators(path.replace('\\', '/'));
+}
+
+void TAppContext::reset() {
+    std::lock_guard lock(gLock);
+    gArguments.reset();
+    gExecutablePath.reset();
+}

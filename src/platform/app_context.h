@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program learns from how it was started: the arguments, the
+// executable's path, and where Windows paths of the spec land on this system.
+class TAppContext {
+public:
+    // The arguments after the program name (command-line options already taken out).
+    static QStringList arguments();
+    static void setArguments(const QStringList& arguments);
+    // Argument n, counted from 1 as on the command line; empty when absent.
+    static QString argument(int n);
+
+    // The full path of the running executable.
+    static QString executablePath();
+    static void setExecutablePath(const QString& path);
+
+    // The root of "the current drive": TESSALY_DRIVE_ROOT, else "/". Ends with "/".
+    static QString driveRoot();
+
+    // Maps a Windows path to this system: backslashes become slashes, and a
+    // leading drive ("C:\") or root backslash becomes the drive root.
+    static QString localPath(const QString& windowsPath);
+
+    // Back to what the program was started with.
+    static void reset();
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// Everything that would stop and ask the user, or hand something to the desktop,
+// goes through here, so tests can record it and headless runs can print it.
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+
+    // A modal information box, answered with OK.
+    virtual void showMessage(const QString& text) = 0;
+    // The application's default error report.
+    virtual void showError(const QString& text) = 0;
+    // The file-open dialog; empty when cancelled.
+    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    // The shell's "open" on a web address: the default browser.
+    virtual bool openAddress(const QString& address) = 0;
+    // The shell's "open" on a script file: started, not waited for.
+    virtual bool runScript(const QString& path) = 0;
+
+    // The installed dialogs; until one is installed, a console fallback that never blocks.
+    static TDialogs& current();
+    static void install(std::unique_ptr<TDialogs> dialogs);
+};
+
+// Writes messages and errors to stderr and declines everything else.
+class TConsoleDialogs : public TDialogs {
+public:
+    void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    bool openAddress(const QString& address) override;
+    bool runScript(const QString& path) override;
+};

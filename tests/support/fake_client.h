@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpSocket>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+// A middleware that connects to a simulator's listener and records every byte
+// it gets back. Lives on the test thread; its waits run the event loop.
+class TFakeClient {
+public:
+    TFakeClient();
+
+    bool connectTo(quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
+    void send(const QByteArray& bytes);
+    // Every byte received so far.
+    QByteArray received() const { return fReceived; }
+    // Returns what was received and starts recording afresh.
+    QByteArray takeReceived();
+    bool waitForBytes(qsizetype count, std::chrono::milliseconds deadline = 5s);
+    bool waitForDisconnect(std::chrono::milliseconds deadline = 5s);
+    bool isConnected() const;
+    void close();
+
+private:
+    QTcpSocket fSocket;
+    QByteArray fReceived;
+};

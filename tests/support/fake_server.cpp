@@ -1,0 +1,57 @@
+#include "fake_server.h"
+
+#include <QHostAddress>
+
+#include "wait_until.h"
+
+TFakeServer::TFakeServer() {
+    QObject::connect(&fServer, &QTcpServer::newConnection, [this] {
+        while (QTcpSocket* socket = fServer.nextPendingConnection()) {
+            const std::size_t index = fConnections.size();
+            fConnections.push_back({socket, {}});
+            QObject::connect(socket, &QTcpSocket::readyRead,
+                             [this, index] { fConnections[index].received += fConnections[index].socket->readAll(); });
+        }
+    });
+}
+
+TFakeServer::~TFakeServer() { stop(); }
+
+quint16 TFakeServer::listen() {
+    fServer.listen(QHostAddress::LocalHost, 0);
+    return fServer.serverPort();
+}
+
+void TFakeServer::stop() {
+    fServer.close();
+    for (Connection& connection : fConnections) connection.socket->abort();
+}
+
+bool TFakeServer::waitForConnections(int count, std::chrono::milliseconds deadline) {
+    return waitUntil([this, count] { return connectionCount() >= count; }, deadline);
+}
+
+QByteArray TFakeServer::received(int connection) const {
+    return connection < connectionCount() ? fConnections[connection].received : QByteArray();
+}
+
+QByteArray TFakeServer::takeReceived(int connection) {
+    if (connection >= connectionCount()) return {};
+    QByteArray bytes = fConnections[connection].received;
+    fConnections[connection].received.clear();
+    return bytes;
+}
+
+bool TFakeServer::waitForBytes(qsizetype count, int connection, std::chrono::milliseconds deadline) {
+    return waitUntil([this, count, connection] { return received(connection).size() >= count; }, deadline);
+}
+
+void TFakeServer::send(const QByteArray& bytes, int connection) {
+    if (connection >= connectionCount()) return;
+    fConnections[connection].socket->write(bytes);
+    fConnections[connection].socket->flush();
+}
+
+void TFakeServer::closeConnection(int connection) {
+    if (connection < connectionCount()) fConnections[connection].socket->disconnectFromHost();
+}

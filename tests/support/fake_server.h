@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <chrono>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// A middleware that listens on an ephemeral loopback port for a simulator that
+// connects to it, and records the bytes of each accepted connection apart.
+// Lives on the test thread; its waits run the event loop.
+class TFakeServer {
+public:
+    TFakeServer();
+    ~TFakeServer();
+
+    // Starts listening; returns the port.
+    quint16 listen();
+    quint16 port() const { return fServer.serverPort(); }
+    void stop();
+
+    int connectionCount() const { return static_cast<int>(fConnections.size()); }
+    bool waitForConnections(int count, std::chrono::milliseconds deadline = 5s);
+    QByteArray received(int connection = 0) const;
+    QByteArray takeReceived(int connection = 0);
+    bool waitForBytes(qsizetype count, int connection = 0, std::chrono::milliseconds deadline = 5s);
+    void send(const QByteArray& bytes, int connection = 0);
+    void closeConnection(int connection = 0);
+
+private:
+    struct Connection {
+        QTcpSocket* socket;
+        QByteArray received;
+    };
+
+    QTcpServer fServer;
+    std::vector<Connection> fConnections;
+};

@@ -1,0 +1,68 @@
+#include "recording_dialogs.h"
+
+#include "platform/dialogs.h"
+
+void TRecordingDialogs::showMessage(const QString& text) {
+    std::lock_guard lock(fLock);
+    fMessages << text;
+}
+
+void TRecordingDialogs::showError(const QString& text) {
+    std::lock_guard lock(fLock);
+    fErrors << text;
+}
+
+QString TRecordingDialogs::openFileName(const QString&, const QString&, const QString&) {
+    std::lock_guard lock(fLock);
+    return fFileAnswers.isEmpty() ? QString() : fFileAnswers.takeFirst();
+}
+
+bool TRecordingDialogs::openAddress(const QString& address) {
+    std::lock_guard lock(fLock);
+    fAddresses << address;
+    return true;
+}
+
+bool TRecordingDialogs::runScript(const QString& path) {
+    std::lock_guard lock(fLock);
+    fScripts << path;
+    return true;
+}
+
+QStringList TRecordingDialogs::messages() const {
+    std::lock_guard lock(fLock);
+    return fMessages;
+}
+
+QStringList TRecordingDialogs::errors() const {
+    std::lock_guard lock(fLock);
+    return fErrors;
+}
+
+QStringList TRecordingDialogs::addresses() const {
+    std::lock_guard lock(fLock);
+    return fAddresses;
+}
+
+QStringList TRecordingDialogs::scripts() const {
+    std::lock_guard lock(fLock);
+    return fScripts;
+}
+
+void TRecordingDialogs::answerFiles(const QStringList& paths) {
+    std::lock_guard lock(fLock);
+    fFileAnswers = paths;
+}
+
+void TRecordingDialogs::clear() {
+    std::lock_guard lock(fLock);
+    fMessages.clear();
+    fErrors.clear();
+    fAddresses.clear();
+    fScripts.clear();
+    fFileAnswers.clear();
+}
+
+TRecordingDialogs& TRecordingDialogs::instance() {
+    return dynamic_cast<TRecordingDialogs&>(TDialogs::current());
+}
