@@ -1,1 +1,70 @@
-// placeholder
+#include "core/frame_factory.h"
+
+#include <QBoxLayout>
+#include <array>
+
+#include "core/instrument_frame.h"
+
+namespace {
+
+struct TFactoryRow {
+    const char* name;
+    TFrameFactory::Creator create;
+};
+
+// The names in the order they are compared. A row's creator stays null until its
+// simulator is built; such a row yields no panel.
+constexpr std::array<TFactoryRow, 13> kRows = {{
+    {"BD Alaris Infusion Pump", nullptr},
+    {"QualcommLife Capsule Smartlinx", nullptr},
+    {"Exprivia", nullptr},
+    {"Mindray eGateway Alarm Channel", nullptr},
+    {"eGateway7", nullptr},
+    {"Tetronik Oscar", nullptr},
+    {"Medical ArticSun 5000", nullptr},
+    {"Cozy Baby", nullptr},
+    {"NK Pager Gateway", nullptr},
+    {"WebAlarm", nullptr},
+    {"Dedalus Ormaweb", nullptr},
+    {"Axis", nullptr},
+    {"GE Carescape B650", nullptr},
+}};
+
+const TFactoryRow* findRow(const QString& aInstrumentName) {
+    for (const TFactoryRow& row : kRows)
+        if (aInstrumentName == QLatin1String(row.name)) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+TInstrumentFrame* TFrameFactory::NewInstrumentFrame(const QString& aInstrumentName, QWidget* aParent,
+                                                    QObject* AOwner) {
+    const TFactoryRow* row = findRow(aInstrumentName);
+    if (!row || !row->create) return nullptr;
+    return row->create(aParent, AOwner, aInstrumentName);
+}
+
+QStringList TFrameFactory::names() {
+    QStringList all;
+    for (const TFactoryRow& row : kRows) all << QLatin1String(row.name);
+    return all;
+}
+
+bool TFrameFactory::hasSimulator(const QString& aInstrumentName) {
+    const TFactoryRow* row = findRow(aInstrumentName);
+    return row && row->create;
+}
+
+TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent) {
+    frame->setParent(aParent);
+    frame->setFixedWidth(frame->width());
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    if (auto* row = qobject_cast<QBoxLayout*>(aParent ? aParent->layout() : nullptr)) {
+        // Keep a trailing stretch last, so panels gather at the left edge.
+        const int last = row->count() - 1;
+        const bool endsWithStretch = last >= 0 && row->itemAt(last)->spacerItem();
+        row->insertWidget(endsWithStretch ? last : row->count(), frame);
+    }
+    return frame;
+}

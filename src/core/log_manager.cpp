@@ -1,1 +1,63 @@
-// placeholder
+#include "core/log_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <mutex>
+
+#include "platform/app_context.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/win1252.h"
+
+namespace {
+
+// Lines from every thread go through here one at a time, so each is written whole.
+// Writing on the caller's thread under this lock keeps a connection thread from ever
+// waiting on a UI thread that is itself waiting for that connection to end.
+std::mutex gWriteLock;
+
+void ensureFolder(const QString& folder) {
+    if (folder.isEmpty() || QFileInfo(folder).isDir()) return;
+    // Only the last level is created; a missing parent is an error.
+    if (!QDir().mkdir(folder)) throw TIOError(QStringLiteral("Cannot create folder %1").arg(folder));
+}
+
+}  // namespace
+
+QString TLogManager::categoryWord(TLogType category) {
+    switch (category) {
+        case TLogType::ltQuery:
+            return QStringLiteral("database");
+        case TLogType::ltTrace:
+            return QStringLiteral("trace");
+        case TLogType::ltInfo:
+            return QStringLiteral("info");
+        case TLogType::ltError:
+            return QStringLiteral("error");
+    }
+    return {};
+}
+
+QString TLogManager::fileNameFor(TLogType category, const QString& fileName, const QString& path,
+                                 const QDateTime& at) {
+    const QString name = fileName.isEmpty() ? categoryWord(category) : fileName + '_' + categoryWord(category);
+    return TAppContext::localPath(path) + name + '_' + at.toString(QStringLiteral("yyyyMMddhh")) +
+           QStringLiteral(".log");
+}
+
+void TLogManager::scriviLog(const QString& content, TLogType category, const QString& fileName, const QString& path,
+                            bool writeDate) {
+    std::lock_guard lock(gWriteLock);
+    ensureFolder(TAppContext::localPath(path));
+    const QDateTime now = TClock::now();
+    const QString filePath = fileNameFor(category, fileName, path, now);
+    const QString line = writeDate ? now.toString(QStringLiteral("hh:mm:ss :")) + ' ' + content : content;
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw TIOError(QStringLiteral("Cannot open %1: %2").arg(filePath, file.errorString()));
+    const QByteArray bytes = TWin1252::encode(line) + "\r\n";
+    if (file.write(bytes) != bytes.size())
+        throw TIOError(QStringLiteral("Cannot write %1: %2").arg(filePath, file.errorString()));
+}

@@ -1,1 +1,1 @@
-// placeholder
+#include "core/message_notification.h"

@@ -1,1 +1,36 @@
+#include "platform/app_context.h"
+
 #include <gtest/gtest.h>
+
+TEST(AppContext, ArgumentsCountFromOneAndMissingOnesAreEmpty) {
+    TAppContext::setArguments({"ge", "http://host", "3"});
+    EXPECT_EQ(TAppContext::argument(1), "ge");
+    EXPECT_EQ(TAppContext::argument(3), "3");
+    EXPECT_EQ(TAppContext::argument(4), "");
+    EXPECT_EQ(TAppContext::argument(0), "");
+}
+
+TEST(AppContext, ExecutablePathDefaultsToTheRunningProgram) {
+    EXPECT_TRUE(TAppContext::executablePath().endsWith("tessaly_platform_tests"));
+    TAppContext::setExecutablePath("/opt/plovanet/tessaly");
+    EXPECT_EQ(TAppContext::executablePath(), "/opt/plovanet/tessaly");
+    TAppContext::reset();
+    EXPECT_TRUE(TAppContext::executablePath().endsWith("tessaly_platform_tests"));
+}
+
+TEST(AppContext, WindowsPathsMapOntoTheDriveRoot) {
+    qputenv("TESSALY_DRIVE_ROOT", "/tmp/drive");
+    const struct {
+        const char* windows;
+        const char* local;
+    } cases[] = {
+        {".\\log\\", "./log/"},
+        {"C:\\Kestrelbox\\in\\", "/tmp/drive/Kestrelbox/in/"},
+        {"d:/data", "/tmp/drive/data"},
+        {"\\trace.txt", "/tmp/drive/trace.txt"},
+        {"relative\\file.ini", "relative/file.ini"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TAppContext::localPath(c.windows), c.local) << c.windows;
+    qunsetenv("TESSALY_DRIVE_ROOT");
+    EXPECT_EQ(TAppContext::driveRoot(), "/");
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <mutex>
+
+class TInstrumentFrame;
+class TMessageNotification;
+
+// The main window: the instrument list with Load, the instrument area where the
+// panels stand side by side, and the traffic pane every panel reports into.
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The entries of the instrument list, in order.
+    static QStringList instrumentNames();
+
+    // Sets the texts and loads the preselected instrument, if any.
+    void LoadInstrumentTester();
+    void bLoadInstrumentClick();
+    // Returns false when the name has no simulator.
+    bool LoadInstrumentFrame(const QString& aName);
+    // Any thread: the line is composed now and appended on the UI thread.
+    void OnMessageNotification(std::unique_ptr<TMessageNotification> aMessageEvent);
+    void CloseButtonClick();
+
+    QList<TInstrumentFrame*> panels() const;
+    // Appends the lines that are still queued (UI thread).
+    void flushTraffic();
+
+signals:
+    // Each traffic line as it is appended to the pane.
+    void trafficLine(const QString& line);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void scheduleFlush();
+    void subscribe();
+
+    QFrame* pMain;
+    QFrame* pTop;
+    QLabel* lHeader;
+    QFrame* pPalette;
+    QLabel* lChooseInstrument;
+    QComboBox* cbInstrumentList;
+    QPushButton* bLoadInstrument;
+    QScrollArea* sbInstrumentArea;
+    QWidget* pInstrumentList;
+    QLabel* lLoadMessage;
+    QPlainTextEdit* Memo1;
+    QFrame* pBottom;
+    QPushButton* CloseButton;
+
+    bool fShown = false;
+    bool fSubscribed = false;
+
+    std::mutex fTrafficLock;
+    QStringList fPendingLines;
+};

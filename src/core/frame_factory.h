@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class TInstrumentFrame;
+
+// Turns an instrument name into a new simulator panel placed in a container.
+class TFrameFactory {
+public:
+    // The new panel, or nullptr when the name (compared exactly) has no simulator.
+    static TInstrumentFrame* NewInstrumentFrame(const QString& aInstrumentName, QWidget* aParent,
+                                                QObject* AOwner = nullptr);
+
+    // The compared names, in table order.
+    static QStringList names();
+    // True when the name is in the table and its simulator is built.
+    static bool hasSimulator(const QString& aInstrumentName);
+
+    // Parents the panel to the container, against its left edge at full height,
+    // after the panels already there.
+    static TInstrumentFrame* place(TInstrumentFrame* frame, QWidget* aParent);
+
+    using Creator = TInstrumentFrame* (*)(QWidget* aParent, QObject* AOwner, const QString& aName);
+};

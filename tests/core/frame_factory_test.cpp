@@ -1,0 +1,41 @@
+#include "core/frame_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+
+#include "core/instrument_frame.h"
+
+TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
+    const QStringList names = TFrameFactory::names();
+    ASSERT_EQ(names.size(), 13);
+    EXPECT_EQ(names.first(), "BD Alaris Infusion Pump");
+    EXPECT_EQ(names.at(2), "Exprivia");
+    EXPECT_EQ(names.last(), "GE Carescape B650");
+}
+
+TEST(FrameFactory, NamesAreComparedExactly) {
+    QWidget parent;
+    for (const char* name : {"axis", " Axis", "Axis ", "Terumo", ""}) {
+        EXPECT_EQ(TFrameFactory::NewInstrumentFrame(name, &parent), nullptr) << name;
+        EXPECT_FALSE(TFrameFactory::hasSimulator(name)) << name;
+    }
+    EXPECT_TRUE(parent.findChildren<TInstrumentFrame*>().isEmpty());
+}
+
+TEST(FrameFactory, PlacedPanelsStandSideBySideAtTheLeftKeepingTheirWidth) {
+    QWidget parent;
+    auto* row = new QHBoxLayout(&parent);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch();
+    parent.resize(2000, 600);
+    auto* first = TFrameFactory::place(new TInstrumentFrame("Axis"), &parent);
+    auto* second = new TInstrumentFrame("Cozy Baby");
+    second->resize(400, 485);
+    TFrameFactory::place(second, &parent);
+    parent.show();
+    EXPECT_EQ(first->parentWidget(), &parent);
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 690, 600));
+    EXPECT_EQ(second->geometry(), QRect(690, 0, 400, 600));
+}
