@@ -36,7 +36,10 @@ W* named(W* widget, const char* name) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+TMainForm::TMainForm(QWidget* parent) : TMainForm(&TFrameFactory::NewInstrumentFrame, parent) {}
+
+TMainForm::TMainForm(FrameSource frameSource, QWidget* parent)
+    : QWidget(parent), fFrameSource(std::move(frameSource)) {
     setObjectName("MainForm");
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(993, 728);
@@ -177,7 +180,7 @@ void TMainForm::bLoadInstrumentClick() {
 }
 
 bool TMainForm::LoadInstrumentFrame(const QString& aName) {
-    TInstrumentFrame* frame = TFrameFactory::NewInstrumentFrame(aName, pInstrumentList, this);
+    TInstrumentFrame* frame = fFrameSource(aName, pInstrumentList, this);
     if (!frame) {
         lLoadMessage->setText(QStringLiteral("\"%1\" has no simulator in this version of Tessaly.").arg(aName));
         lLoadMessage->show();

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -20,7 +21,12 @@ class TMessageNotification;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
+    // Makes the panel for a name, placed in the given container; null for no simulator.
+    using FrameSource = std::function<TInstrumentFrame*(const QString& aName, QWidget* aParent, QObject* AOwner)>;
+
     explicit TMainForm(QWidget* parent = nullptr);
+    // Tests pass their own source of panels; the program uses the frame factory.
+    explicit TMainForm(FrameSource frameSource, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The entries of the instrument list, in order.
@@ -65,6 +71,7 @@ private:
     QFrame* pBottom;
     QPushButton* CloseButton;
 
+    FrameSource fFrameSource;
     bool fShown = false;
     bool fSubscribed = false;
 

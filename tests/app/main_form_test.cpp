@@ -1,0 +1,153 @@
+#include "app/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <thread>
+
+#include "core/frame_factory.h"
+#include "core/instrument_frame.h"
+#include "platform/app_context.h"
+#include "platform/clock.h"
+#include "platform/event_bus.h"
+#include "recording_dialogs.h"
+#include "wait_until.h"
+
+namespace {
+
+// A main window whose panels are bare instrument frames for a few names, so the
+// shell can be driven before any simulator exists.
+class MainForm : public ::testing::Test {
+protected:
+    void SetUp() override { TAppContext::setExecutablePath("/opt/tessaly/tessaly"); }
+
+    std::unique_ptr<TMainForm> makeForm(QStringList known = {"Axis", "Cozy Baby", "GE Carescape B650"}) {
+        auto form = std::make_unique<TMainForm>(
+            [this, known](const QString& name, QWidget* parent, QObject*) -> TInstrumentFrame* {
+                requested << name;
+                if (!known.contains(name)) return nullptr;
+                return TFrameFactory::place(new TInstrumentFrame(name), parent);
+            });
+        return form;
+    }
+
+    void load(TMainForm& form, const QString& name) {
+        auto* list = form.findChild<QComboBox*>("cbInstrumentList");
+        list->setCurrentIndex(list->findText(name));
+        QTest::mouseClick(form.findChild<QPushButton*>("bLoadInstrument"), Qt::LeftButton);
+    }
+
+    QStringList paneLines(TMainForm& form) {
+        form.flushTraffic();
+        const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+
+    QStringList requested;
+};
+
+}  // namespace
+
+TEST_F(MainForm, StartsWithTheListAndNothingSelected) {
+    auto form = makeForm();
+    form->show();
+    auto* list = form->findChild<QComboBox*>("cbInstrumentList");
+    EXPECT_TRUE(form->windowTitle().startsWith("Tessaly 1.0.23 - VANTRIX"));
+    EXPECT_EQ(form->findChild<QLabel*>("lHeader")->text(), "Tessaly");
+    EXPECT_EQ(list->count(), 24);
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_TRUE(form->findChild<QFrame*>("pPalette")->isVisible());
+    for (const char* name : {"pMain", "pTop", "lChooseInstrument", "pInstrumentList", "Memo1", "pBottom", "CloseButton"})
+        EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_TRUE(requested.isEmpty());
+}
+
+TEST_F(MainForm, LoadWithNothingSelectedAsksForAnInstrument) {
+    auto form = makeForm();
+    form->show();
+    QTest::mouseClick(form->findChild<QPushButton*>("bLoadInstrument"), Qt::LeftButton);
+    EXPECT_EQ(TRecordingDialogs::instance().messages(), QStringList{"Select an instrument"});
+    EXPECT_TRUE(form->panels().isEmpty());
+}
+
+TEST_F(MainForm, FirstArgumentGeLoadsTheCarescapeAndHidesThePalette) {
+    TAppContext::setArguments({"ge"});
+    auto form = makeForm();
+    form->show();
+    EXPECT_EQ(requested, QStringList{"GE Carescape B650"});
+    EXPECT_EQ(form->findChild<QComboBox*>("cbInstrumentList")->currentIndex(), 10);
+    EXPECT_FALSE(form->findChild<QFrame*>("pPalette")->isVisible());
+    ASSERT_EQ(form->panels().size(), 1);
+    EXPECT_TRUE(form->panels().first()->isVisible());
+}
+
+TEST_F(MainForm, AnEditionWithoutSimulatorHidesThePaletteAndSaysSoWithoutABox) {
+    TAppContext::setExecutablePath("/opt/quindral/tessaly");
+    auto form = makeForm();
+    form->show();
+    EXPECT_EQ(requested, QStringList{"Terumo"});
+    EXPECT_FALSE(form->findChild<QFrame*>("pPalette")->isVisible());
+    EXPECT_TRUE(form->panels().isEmpty());
+    auto* note = form->findChild<QLabel*>("lLoadMessage");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains("Terumo"));
+    EXPECT_TRUE(TRecordingDialogs::instance().messages().isEmpty());
+    EXPECT_FALSE(TEventBus::GetDefault().IsRegistered(form.get()));
+}
+
+TEST_F(MainForm, AnArgumentThatMatchesNothingPreselectsNothing) {
+    TAppContext::setArguments({"zzz"});
+    auto form = makeForm();
+    form->show();
+    EXPECT_TRUE(requested.isEmpty());
+    EXPECT_TRUE(form->findChild<QFrame*>("pPalette")->isVisible());
+}
+
+TEST_F(MainForm, PanelsLoadSideBySideWithOneSubscription) {
+    auto form = makeForm();
+    form->show();
+    load(*form, "Axis");
+    load(*form, "Terumo");
+    load(*form, "Cozy Baby");
+    const auto panels = form->panels();
+    ASSERT_EQ(panels.size(), 2);
+    QTest::qWait(10);
+    EXPECT_EQ(panels[0]->objectName(), "Axis");
+    EXPECT_EQ(panels[1]->objectName(), "CozyBaby");
+    EXPECT_EQ(panels[1]->x(), panels[0]->geometry().right() + 1 + 2);
+    EXPECT_TRUE(form->findChild<QFrame*>("pPalette")->isVisible());
+
+    TFixedClock clock(QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33)));
+    panels[0]->ScriviMemo("ABC\r", true);
+    panels[1]->ScriviMemo("X\r\n", false);
+    EXPECT_EQ(paneLines(*form), QStringList({"RX: 14:05:33 14.05.33 ABC[CR]", "TX: 14:05:33 14.05.33 X[CR][LF]"}));
+}
+
+TEST_F(MainForm, LinesPostedFromOtherThreadsArriveInOrderWithoutBlockingThem) {
+    auto form = makeForm();
+    form->show();
+    load(*form, "Axis");
+    TInstrumentFrame* panel = form->panels().first();
+    std::thread poster([panel] {
+        for (int i = 0; i < 500; ++i) panel->ScriviMemo(QString::number(i), true);
+    });
+    poster.join();  // never waited on the UI thread, which was not running meanwhile
+    ASSERT_TRUE(waitUntil([&] { return paneLines(*form).size() == 500; }));
+    const QStringList lines = paneLines(*form);
+    for (int i = 0; i < 500; ++i) EXPECT_TRUE(lines[i].endsWith(" " + QString::number(i))) << lines[i].toStdString();
+}
+
+TEST_F(MainForm, CloseButtonClosesTheWindow) {
+    auto form = makeForm();
+    form->show();
+    QTest::mouseClick(form->findChild<QPushButton*>("CloseButton"), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainForm, ProgramFactoryYieldsNoPanelForNamesWithoutSimulator) {
+    TMainForm form;
+    form.show();
+    load(form, "Hamilton");
+    EXPECT_TRUE(form.panels().isEmpty());
+    EXPECT_TRUE(form.findChild<QLabel*>("lLoadMessage")->text().contains("Hamilton"));
+}
