@@ -7,7 +7,9 @@ class TWidgetDialogs : public TDialogs {
 public:
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     bool openAddress(const QString& address) override;
     bool runScript(const QString& path) override;
+
+protected:
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
 };

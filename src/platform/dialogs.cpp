@@ -29,9 +29,16 @@ void TDialogs::install(std::unique_ptr<TDialogs> dialogs) {
     installed() = dialogs ? std::move(dialogs) : std::make_unique<TConsoleDialogs>();
 }
 
-void TConsoleDialogs::showMessage(const QString& text) { printLine("message: ", text); }
+QString TDialogs::chooseFile(const QString& caption, const QString& folder, const QString& filter) {
+    if (!fFileAnswers.isEmpty()) return fFileAnswers.takeFirst();
+    return openFileName(caption, folder, filter);
+}
 
-void TConsoleDialogs::showError(const QString& text) { printLine("error: ", text); }
+void TDialogs::answerNextFile(const QString& path) { fFileAnswers << path; }
+
+void TConsoleDialogs::showMessage(const QString& text) { printLine("message: ", render(text)); }
+
+void TConsoleDialogs::showError(const QString& text) { printLine("error: ", render(text)); }
 
 QString TConsoleDialogs::openFileName(const QString&, const QString&, const QString&) { return {}; }
 

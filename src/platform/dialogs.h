@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // Everything that would stop and ask the user, or hand something to the desktop,
@@ -13,8 +14,11 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The application's default error report.
     virtual void showError(const QString& text) = 0;
-    // The file-open dialog; empty when cancelled.
-    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    // The file-open dialog; empty when cancelled. A path queued with answerNextFile
+    // is taken instead, without opening anything.
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter);
+    void answerNextFile(const QString& path);
+    void clearFileAnswers() { fFileAnswers.clear(); }
     // The shell's "open" on a web address: the default browser.
     virtual bool openAddress(const QString& address) = 0;
     // The shell's "open" on a script file: started, not waited for.
@@ -23,6 +27,12 @@ public:
     // The installed dialogs; until one is installed, a console fallback that never blocks.
     static TDialogs& current();
     static void install(std::unique_ptr<TDialogs> dialogs);
+
+protected:
+    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+
+private:
+    QStringList fFileAnswers;
 };
 
 // Writes messages and errors to stderr and declines everything else.
@@ -30,7 +40,11 @@ class TConsoleDialogs : public TDialogs {
 public:
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     bool openAddress(const QString& address) override;
     bool runScript(const QString& path) override;
+
+protected:
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    // How a text is written on its line.
+    virtual QString render(const QString& text) const { return text; }
 };

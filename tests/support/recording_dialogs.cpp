@@ -12,10 +12,7 @@ void TRecordingDialogs::showError(const QString& text) {
     fErrors << text;
 }
 
-QString TRecordingDialogs::openFileName(const QString&, const QString&, const QString&) {
-    std::lock_guard lock(fLock);
-    return fFileAnswers.isEmpty() ? QString() : fFileAnswers.takeFirst();
-}
+QString TRecordingDialogs::openFileName(const QString&, const QString&, const QString&) { return {}; }
 
 bool TRecordingDialogs::openAddress(const QString& address) {
     std::lock_guard lock(fLock);
@@ -49,18 +46,13 @@ QStringList TRecordingDialogs::scripts() const {
     return fScripts;
 }
 
-void TRecordingDialogs::answerFiles(const QStringList& paths) {
-    std::lock_guard lock(fLock);
-    fFileAnswers = paths;
-}
-
 void TRecordingDialogs::clear() {
     std::lock_guard lock(fLock);
     fMessages.clear();
     fErrors.clear();
     fAddresses.clear();
     fScripts.clear();
-    fFileAnswers.clear();
+    clearFileAnswers();
 }
 
 TRecordingDialogs& TRecordingDialogs::instance() {

@@ -1,0 +1,152 @@
+#include "app/automation.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/control_driver.h"
+#include "app/main_form.h"
+#include "core/instrument_frame.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+namespace {
+
+// "\r", "\n", "\t" and "\\" in a set text.
+QString unescape(const QString& text) {
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != '\\' || i + 1 == text.size()) {
+            result += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == 'r') result += '\r';
+        else if (next == 'n') result += '\n';
+        else if (next == 't') result += '\t';
+        else if (next == '\\') result += '\\';
+        else result += QString(c) + next;
+    }
+    return result;
+}
+
+// The text up to the first blank, and everything after that blank.
+std::pair<QString, QString> splitFirst(const QString& text) {
+    const qsizetype blank = text.indexOf(' ');
+    if (blank < 0) return {text, QString()};
+    return {text.left(blank), text.mid(blank + 1)};
+}
+
+bool insidePanel(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const TInstrumentFrame*>(w)) return true;
+    return false;
+}
+
+// Named widgets that are controls, in creation order.
+QList<QWidget*> controlsIn(const QWidget* root, bool skipPanels) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty() || TControlDriver::kind(widget).isEmpty()) continue;
+        if (skipPanels && insidePanel(widget)) continue;
+        controls << widget;
+    }
+    return controls;
+}
+
+}  // namespace
+
+TAutomation::TAutomation(TMainForm& form, QStringList actions, bool listAtEnd, Writer out, Writer err)
+    : fForm(form), fActions(std::move(actions)), fListAtEnd(listAtEnd), fOut(std::move(out)), fErr(std::move(err)) {}
+
+void TAutomation::start() { QTimer::singleShot(0, this, [this] { runNext(); }); }
+
+void TAutomation::runNext() {
+    if (fNext >= fActions.size()) {
+        finish();
+        return;
+    }
+    const QString action = fActions.at(fNext++);
+    try {
+        run(action);
+    } catch (const TError& error) {
+        fErr("error: " + error.text());
+        fFinished = true;
+        emit failed();
+    }
+}
+
+void TAutomation::run(const QString& action) {
+    qsizetype first = 0;
+    while (first < action.size() && action.at(first).isSpace()) ++first;
+    const auto [verb, rest] = splitFirst(action.mid(first));
+    const auto [target, argument] = splitFirst(rest);
+    int delay = 0;
+
+    if (verb == "load") {
+        auto* list = fForm.findChild<QComboBox*>("cbInstrumentList");
+        const int index = list->findText(rest.trimmed());
+        if (index < 0) throw TError("no such item: " + rest.trimmed());
+        list->setCurrentIndex(index);
+        TControlDriver::click(fForm.findChild<QPushButton*>("bLoadInstrument"));
+    } else if (verb == "set") {
+        TControlDriver::set(control(target), unescape(argument));
+    } else if (verb == "tick" || verb == "untick") {
+        TControlDriver::tick(control(target), verb == "tick");
+    } else if (verb == "choose") {
+        TControlDriver::choose(control(target), argument.trimmed());
+    } else if (verb == "click") {
+        TControlDriver::click(control(target));
+    } else if (verb == "file") {
+        TDialogs::current().answerNextFile(rest.trimmed());
+    } else if (verb == "wait") {
+        bool ok = false;
+        delay = target.toInt(&ok);
+        if (!ok || delay < 0) throw TError("wait needs milliseconds: " + target);
+    } else if (verb == "dump") {
+        for (const QString& text : TControlDriver::text(control(target))) fOut(target + ": " + text);
+    } else if (verb == "quit") {
+        fFinished = true;
+        if (fListAtEnd) printList();
+        fForm.close();
+        return;
+    } else {
+        throw TError("unknown action: " + action.trimmed());
+    }
+    QTimer::singleShot(delay, this, [this] { runNext(); });
+}
+
+QWidget* TAutomation::control(const QString& name) const {
+    const qsizetype dot = name.indexOf('.');
+    if (dot > 0) {
+        for (TInstrumentFrame* panel : fForm.panels())
+            if (panel->objectName() == name.left(dot))
+                if (auto* found = panel->findChild<QWidget*>(name.mid(dot + 1))) return found;
+        throw TError("unknown control " + name);
+    }
+    for (QWidget* widget : fForm.findChildren<QWidget*>(name))
+        if (!insidePanel(widget)) return widget;
+    QList<QWidget*> onPanels;
+    for (TInstrumentFrame* panel : fForm.panels())
+        if (auto* found = panel->findChild<QWidget*>(name)) onPanels << found;
+    if (onPanels.size() == 1) return onPanels.first();
+    if (onPanels.size() > 1) throw TError("unknown control " + name + ": several panels have it, name the panel");
+    throw TError("unknown control " + name);
+}
+
+void TAutomation::printList() const {
+    auto print = [this](const QString& prefix, const QWidget* root, bool skipPanels) {
+        for (const QWidget* control : controlsIn(root, skipPanels))
+            fOut(prefix + control->objectName() + ' ' + TControlDriver::kind(control) + ' ' +
+                 TControlDriver::value(control));
+    };
+    print(QString(), &fForm, true);
+    for (const TInstrumentFrame* panel : fForm.panels()) print(panel->objectName() + '.', panel, false);
+}
+
+void TAutomation::finish() {
+    if (fFinished) return;
+    fFinished = true;
+    if (fListAtEnd) printList();
+}
