@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -136,6 +137,7 @@ void TMainForm::buildControls() {
     Memo1->setFixedHeight(168);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     mainLayout->addWidget(Memo1);
 
     pBottom = newPanel(pMain, "pBottom", 33);

@@ -44,7 +44,7 @@ QString readLine(TTcpConnection& connection) {
 }
 
 class TcpServerTest : public ::testing::Test {
-  protected:
+protected:
     // Answers each line with "echo <line>"; the line "boom" throws instead.
     void serveEcho() {
         fServer.setOnExecute([](TTcpConnection& connection) {
@@ -245,6 +245,27 @@ TEST_F(TcpServerTest, ExceptionInAHandlerEndsOnlyThatConnection) {
     EXPECT_EQ(other.received(), "echo fine\r\n");
     EXPECT_TRUE(fServer.active());
     EXPECT_EQ(fServer.connectionCount(), 1);
+}
+
+TEST_F(TcpServerTest, HandlerDisconnectClosesAtOnceAfterWhatWasWritten) {
+    countHandlers();
+    fServer.setOnConnect([](TTcpConnection& connection) {
+        // Waits for the client first, which would otherwise find the connection gone already.
+        connection.readChar();
+        connection.writeLine("bye");
+        connection.disconnect();
+        // Held until the stop, so only disconnect() can have closed it.
+        connection.sleep(60000);
+    });
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    client.send("x");
+
+    EXPECT_TRUE(client.waitForDisconnect());
+    EXPECT_EQ(client.received(), "bye\r\n");
+    fServer.deactivate();
+    EXPECT_EQ(fDisconnects, 1);
+    EXPECT_TRUE(exceptions().isEmpty()) << exceptions().join('\n').toStdString();
 }
 
 TEST_F(TcpServerTest, PortInUseThrowsAndStaysInactive) {
