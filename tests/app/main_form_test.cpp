@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <thread>
 
 #include "core/frame_factory.h"
+#include "fake_client.h"
+#include "platform/tcp_server.h"
+#include "temp_folder.h"
 #include "core/instrument_frame.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
@@ -150,4 +155,57 @@ TEST_F(MainForm, ProgramFactoryYieldsNoPanelForNamesWithoutSimulator) {
     load(form, "Hamilton");
     EXPECT_TRUE(form.panels().isEmpty());
     EXPECT_TRUE(form.findChild<QLabel*>("lLoadMessage")->text().contains("Hamilton"));
+}
+
+namespace {
+
+// A listening panel whose connections log every read, as the logging simulators do.
+class TListeningPanel : public TInstrumentFrame {
+public:
+    TListeningPanel(const QString& name, std::atomic<int>& ended) : TInstrumentFrame(name) {
+        server.setDefaultPort(0);
+        server.setOnExecute([this](TTcpConnection& connection) {
+            const QChar c = connection.readChar();
+            ScriviLog(QString(c).repeated(200), true);
+        });
+        server.setOnDisconnect([&ended](TTcpConnection&) { ++ended; });
+        server.setActive(true);
+    }
+    TTcpServer server{this};
+};
+
+}  // namespace
+
+TEST(MainFormClosing, EndsEveryConnectionOfEveryPanelPromptly) {
+    TTempWorkingFolder folder;
+    std::atomic<int> ended{0};
+    auto form = std::make_unique<TMainForm>([&ended](const QString& name, QWidget* parent, QObject*) {
+        return TFrameFactory::place(new TListeningPanel(name, ended), parent);
+    });
+    form->show();
+    auto* list = form->findChild<QComboBox*>("cbInstrumentList");
+    list->setCurrentIndex(list->findText("Axis"));
+    QTest::mouseClick(form->findChild<QPushButton*>("bLoadInstrument"), Qt::LeftButton);
+    auto* panel = static_cast<TListeningPanel*>(form->panels().first());
+    const quint16 port = panel->server.listeningPort();
+
+    std::vector<std::unique_ptr<TFakeClient>> clients;
+    for (int i = 0; i < 50; ++i) {
+        clients.push_back(std::make_unique<TFakeClient>());
+        ASSERT_TRUE(clients.back()->connectTo(port));
+    }
+    // Some connections are busy writing the log while the window closes.
+    for (int i = 0; i < 50; i += 2) clients[i]->send(QByteArray(400, 'x'));
+    ASSERT_TRUE(waitUntil([&] { return panel->server.connectionCount() == 50; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    form->close();
+    form.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(ended, 50);
+
+    TTcpServer again;
+    again.setDefaultPort(port);
+    EXPECT_NO_THROW(again.setActive(true));
 }
