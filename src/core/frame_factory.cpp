@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/instrument_frame.h"
+#include "hl7/egateway_alarms_instrument_frame.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"BD Alaris Infusion Pump", nullptr},
     {"QualcommLife Capsule Smartlinx", nullptr},
     {"Exprivia", nullptr},
-    {"Mindray eGateway Alarm Channel", nullptr},
+    {"Mindray eGateway Alarm Channel", &TFrameFactory::NewEGateway_6_3_Alarms},
     {"eGateway7", nullptr},
     {"Tetronik Oscar", nullptr},
     {"Medical ArticSun 5000", nullptr},
@@ -67,4 +68,8 @@ TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent
         row->insertWidget(endsWithStretch ? last : row->count(), frame);
     }
     return frame;
+}
+
+TInstrumentFrame* TFrameFactory::NewEGateway_6_3_Alarms(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TeGatewayAlarmsInstrumentFrame(aName), aParent);
 }

@@ -24,4 +24,7 @@ public:
     static TInstrumentFrame* place(TInstrumentFrame* frame, QWidget* aParent);
 
     using Creator = TInstrumentFrame* (*)(QWidget* aParent, QObject* AOwner, const QString& aName);
+
+    // The rows' operations: each creates its simulator's panel and places it.
+    static TInstrumentFrame* NewEGateway_6_3_Alarms(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

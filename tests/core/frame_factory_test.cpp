@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 
 #include "core/instrument_frame.h"
+#include "hl7/egateway_alarms_instrument_frame.h"
 
 TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
     const QStringList names = TFrameFactory::names();
@@ -38,4 +39,28 @@ TEST(FrameFactory, PlacedPanelsStandSideBySideAtTheLeftKeepingTheirWidth) {
     EXPECT_EQ(first->parentWidget(), &parent);
     EXPECT_EQ(first->geometry(), QRect(0, 0, 690, 600));
     EXPECT_EQ(second->geometry(), QRect(690, 0, 400, 600));
+}
+
+TEST(FrameFactory, EveryBuiltRowYieldsItsPanelPlacedInTheContainer) {
+    QWidget parent;
+    auto* row = new QHBoxLayout(&parent);
+    row->addStretch();
+    int built = 0;
+    for (const QString& name : TFrameFactory::names()) {
+        if (!TFrameFactory::hasSimulator(name)) continue;
+        ++built;
+        TInstrumentFrame* frame = TFrameFactory::NewInstrumentFrame(name, &parent);
+        ASSERT_NE(frame, nullptr) << name.toStdString();
+        EXPECT_EQ(frame->parentWidget(), &parent);
+        EXPECT_EQ(frame->InstrumentName(), name);
+        EXPECT_EQ(frame->objectName(), QString(name).remove(' '));
+        EXPECT_EQ(row->indexOf(frame), built - 1);
+    }
+    EXPECT_GE(built, 1);
+}
+
+TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
+    QWidget parent;
+    EXPECT_TRUE(qobject_cast<TeGatewayAlarmsInstrumentFrame*>(
+        TFrameFactory::NewInstrumentFrame("Mindray eGateway Alarm Channel", &parent)));
 }

@@ -1,0 +1,52 @@
+#include "hl7/hl7_client_channel.h"
+
+#include <utility>
+
+#include "hl7/mllp.h"
+#include "platform/clock.h"
+#include "platform/socket_port.h"
+#include "platform/win1252.h"
+
+THl7ClientChannel::THl7ClientChannel(TextSource address, TextSource port, Poster post, QObject* parent)
+    : QObject(parent),
+      fPort(new TSocketPort(this)),
+      fAddress(std::move(address)),
+      fPortText(std::move(port)),
+      fPost(std::move(post)) {
+    connect(fPort, &TSocketPort::triggerAvail, this, &THl7ClientChannel::TriggerAvail);
+    connect(fPort, &TSocketPort::connected, this, &THl7ClientChannel::showPending);
+}
+
+void THl7ClientChannel::ConnectPort() {
+    fPort->setRemotePort(fPortText());
+    fPort->setRemoteAddress(fAddress());
+    fPort->open();
+}
+
+void THl7ClientChannel::SendMessage(const QString& aMessage) {
+    if (!fPort->isOpen()) {
+        // What waited for an attempt that failed was never sent; the failure was reported then.
+        fPending.clear();
+        ConnectPort();
+    }
+    fPort->putString(aMessage);
+    if (fPort->isConnected())
+        fPost(aMessage, false);
+    else
+        fPending << aMessage;
+}
+
+void THl7ClientChannel::TriggerAvail(quint16 Count) {
+    QString lReceived;
+    lReceived.reserve(Count);
+    for (int i = 0; i < Count; ++i) lReceived += TWin1252::decodeByte(fPort->getByte());
+    fPost(lReceived, true);
+    // Each chunk on its own: a query split over two chunks is not seen, two in one are answered once.
+    if (fAnswerQueries && TMllp::isQuery(lReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()));
+    if (fOnReceived) fOnReceived(lReceived);
+}
+
+void THl7ClientChannel::showPending() {
+    const QStringList pending = std::exchange(fPending, {});
+    for (const QString& message : pending) fPost(message, false);
+}

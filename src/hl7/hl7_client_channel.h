@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TSocketPort;
+
+// One client connection of a simulator that connects to the middleware: connects on
+// the first send, writes whole messages as Windows-1252, shows every received chunk
+// and, where asked, answers queries with the fixed acknowledgement. Runs on the UI thread.
+class THl7ClientChannel : public QObject {
+    Q_OBJECT
+public:
+    using TextSource = std::function<QString()>;
+    // How traffic reaches the traffic pane: the panel's ScriviMemo.
+    using Poster = std::function<void(const QString& aMessage, bool aRX)>;
+    using Receiver = std::function<void(const QString& aReceived)>;
+
+    // address and port are read at every ConnectPort, as the panel's boxes say then.
+    THl7ClientChannel(TextSource address, TextSource port, Poster post, QObject* parent = nullptr);
+
+    // Buffer sizes and state of the underlying component.
+    TSocketPort& port() const { return *fPort; }
+
+    // Answer every received chunk that holds "QRY^Q02" on this channel.
+    void setAnswerQueries(bool answer) { fAnswerQueries = answer; }
+    // Called with each received chunk after it is shown (and answered).
+    void setOnReceived(Receiver onReceived) { fOnReceived = std::move(onReceived); }
+
+    // Port from its box, then address, then open as a client. Throws TSocketError on
+    // unusable texts; a failed attempt is reported by the component.
+    void ConnectPort();
+    // Opens the port when it is not open, writes the message with one write and shows it
+    // as sent. Throws TSocketError when the message does not fit the free output buffer;
+    // then nothing of it is sent or shown.
+    void SendMessage(const QString& aMessage);
+    // The data-available handler: reads exactly Count bytes, shows them as received, then reacts.
+    void TriggerAvail(quint16 Count);
+
+private:
+    void showPending();
+
+    TSocketPort* fPort;
+    TextSource fAddress;
+    TextSource fPortText;
+    Poster fPost;
+    bool fAnswerQueries = false;
+    Receiver fOnReceived;
+    // Written while the connection was still coming up: shown once it is up, so a
+    // connection that never comes up leaves no "sent" line behind.
+    QStringList fPending;
+};
