@@ -60,7 +60,8 @@ QString TControlDriver::kind(const QWidget* control) {
 QStringList TControlDriver::text(const QWidget* control) {
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) return {button->text()};
     if (auto* combo = qobject_cast<const QComboBox*>(control)) return {combo->currentText()};
-    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return {edit->text()};
+    // A masked box (a key, a password) shows its mask, never the secret.
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return {edit->displayText()};
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(control)) return memo->toPlainText().split('\n');
     if (auto* memo = qobject_cast<const QTextEdit*>(control)) return memo->toPlainText().split('\n');
     if (auto* label = qobject_cast<const QLabel*>(control)) return {label->text()};

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/instrument_frame.h"
+#include "devices/cozy_baby_instrument_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"eGateway7", nullptr},
     {"Tetronik Oscar", nullptr},
     {"Medical ArticSun 5000", nullptr},
-    {"Cozy Baby", nullptr},
+    {"Cozy Baby", &TFrameFactory::NewCozyBaby},
     {"NK Pager Gateway", nullptr},
     {"WebAlarm", nullptr},
     {"Dedalus Ormaweb", nullptr},
@@ -72,4 +73,8 @@ TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent
 
 TInstrumentFrame* TFrameFactory::NewEGateway_6_3_Alarms(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TeGatewayAlarmsInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewCozyBaby(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TCozyBabyInstrumentFrame(aName), aParent);
 }

@@ -27,4 +27,5 @@ public:
 
     // The rows' operations: each creates its simulator's panel and places it.
     static TInstrumentFrame* NewEGateway_6_3_Alarms(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewCozyBaby(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

@@ -41,6 +41,8 @@ public:
         bSend = add(new QPushButton("Send", body()), "bSend");
         connect(bSend, &QPushButton::clicked, [this] { seen << "send"; });
         bOff = add(new QPushButton("Off", body()), "bOff");
+        eKey = add(new QLineEdit("97531864", body()), "eKey");
+        eKey->setEchoMode(QLineEdit::Password);
         bOff->setEnabled(false);
     }
 
@@ -57,6 +59,7 @@ public:
     QListWidget* lbPages;
     QPushButton* bSend;
     QPushButton* bOff;
+    QLineEdit* eKey;
     QStringList seen;
 };
 
@@ -192,4 +195,11 @@ TEST(CommandLine, BadOptionsAreErrors) {
     EXPECT_EQ(TCommandLine::parse({"--fast"}).error, "unknown option --fast");
     EXPECT_EQ(TCommandLine::parse({"--do"}).error, "--do needs a value");
     EXPECT_TRUE(TCommandLine::parse({"--script", "/no/such/file"}).error.startsWith("cannot read script /no/such/file"));
+}
+
+TEST_F(Automation, MaskedBoxesNeverShowTheirSecret) {
+    ASSERT_TRUE(run({"load Axis", "set eKey 1234", "dump eKey"}, true));
+    EXPECT_EQ(panel(0)->eKey->text(), "1234");
+    for (const QString& line : out) EXPECT_FALSE(line.contains("1234") || line.contains("9753")) << line.toStdString();
+    EXPECT_TRUE(out.contains("eKey: " + panel(0)->eKey->displayText()));
 }

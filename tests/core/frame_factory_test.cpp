@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 
 #include "core/instrument_frame.h"
+#include "devices/cozy_baby_instrument_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
 
 TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
@@ -63,4 +64,5 @@ TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
     QWidget parent;
     EXPECT_TRUE(qobject_cast<TeGatewayAlarmsInstrumentFrame*>(
         TFrameFactory::NewInstrumentFrame("Mindray eGateway Alarm Channel", &parent)));
+    EXPECT_TRUE(qobject_cast<TCozyBabyInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Cozy Baby", &parent)));
 }

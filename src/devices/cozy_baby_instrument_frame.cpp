@@ -1,0 +1,442 @@
+#include "devices/cozy_baby_instrument_frame.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <limits>
+
+#include "devices/cozy_baby_key_setting.h"
+#include "devices/cozy_baby_log.h"
+#include "devices/cozy_baby_packet_parser.h"
+#include "devices/cozy_baby_port.h"
+#include "devices/cozy_baby_replay.h"
+#include "platform/app_context.h"
+#include "platform/dialogs.h"
+#include "platform/error_reporter.h"
+#include "platform/tcp_client.h"
+#include "platform/tcp_connection.h"
+#include "platform/tcp_server.h"
+
+namespace {
+
+constexpr int kPanelWidth = 745;
+constexpr int kHalfTop = 208;
+constexpr int kServerPanelWidth = 725;
+constexpr int kServerPanelHeight = 182;
+constexpr int kClientPanelHeight = 90;
+constexpr int kActionsHeight = 128;
+constexpr int kStatusHeight = 22;
+constexpr int kGap = 8;
+constexpr int kActionColumns = 3;
+constexpr int kActionRows = 4;
+constexpr int kPassWait = 200;
+constexpr int kDefaultSeconds = 5;
+
+const QStringList kActionCaptions = {
+    QStringLiteral("Echo Gateway"),
+    QStringLiteral("Echo Coordinator"),
+    QStringLiteral("Echo Tobrin CBaby"),
+    QStringLiteral("Echo Quessel CBaby"),
+    QStringLiteral("Alarm Moviment Tobrin"),
+    QStringLiteral("Alarm Moviment Quessel"),
+    QStringLiteral("Connessione Holbrek "),
+    QStringLiteral("Connessione Velmorax "),
+    QStringLiteral("Disconness. Holbrek"),
+    QStringLiteral("Disconness. Velmorax"),
+    QStringLiteral("Alarm ECG"),
+};
+
+template <class T, class... Args>
+T* make(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
+    auto* widget = new T(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QLatin1String(name));
+    if (geometry.isValid()) {
+        widget->setGeometry(geometry);
+    } else {
+        widget->adjustSize();
+        widget->move(geometry.topLeft());
+    }
+    return widget;
+}
+
+// Just a position: the widget takes the size its content needs.
+QRect at(int x, int y) {
+    return QRect(x, y, 0, 0);
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    return make<QLabel>(parent, name, at(x, y), text);
+}
+
+QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, int current, int x) {
+    auto* box = make<QComboBox>(parent, name, QRect(x, 66, 130, 24));
+    box->addItems(items);
+    box->setCurrentIndex(current);
+    return box;
+}
+
+QValidator* accepting(QObject* parent, const QString& pattern) {
+    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+}
+
+}  // namespace
+
+TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget* parent)
+    : TInstrumentFrame(aName, parent) {
+    setPicture(QStringLiteral(":/pictures/cozy_baby.svg"));
+    resize(kPanelWidth, height());
+    // With the body hidden for good, the header stays at the top instead of floating mid-panel.
+    pMain->layout()->setAlignment(pHeader, Qt::AlignTop);
+
+    rbServer = make<QRadioButton>(pHeader, "rbServer", at(280, 16), QStringLiteral("SERVER"));
+    rbClient = make<QRadioButton>(pHeader, "rbClient", at(380, 16), QStringLiteral("CLIENT"));
+    rbClient->setChecked(true);
+    Label2 = label(pHeader, "Label2", QStringLiteral("Port"), 280, 54);
+    ePort = make<QLineEdit>(pHeader, "ePort", QRect(330, 50, 90, 24), QStringLiteral("4567"));
+    ePort->setValidator(accepting(ePort, QStringLiteral("[0-9]*")));
+    ButtonOpen =
+        make<QPushButton>(pHeader, "ButtonOpen", QRect(280, 88, 100, 28), QStringLiteral("Open port"));
+    ButtonClose =
+        make<QPushButton>(pHeader, "ButtonClose", QRect(388, 88, 100, 28), QStringLiteral("Close Port"));
+    ButtonClose->setEnabled(false);
+    pStatus = make<QLabel>(pHeader, "pStatus", QRect());
+    pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pStatus->setIndent(4);
+
+    buildServerPanel();
+    buildClientPanel();
+    buildActions();
+
+    MemoMessage = make<QPlainTextEdit>(pHeader, "MemoMessage", QRect());
+    MemoMessage->hide();
+    Button1 = make<QPushButton>(pHeader, "Button1", QRect(), QStringLiteral("Clear Message"));
+    Button1->hide();
+    TimerSec = new QTimer(this);
+    TimerSec->setObjectName(QStringLiteral("TimerSec"));
+
+    tcpServer = new TTcpServer(this);
+    tcpServer->setObjectName(QStringLiteral("tcpServer"));
+    tcpServer->setOnExecute([this](TTcpConnection& connection) { tcpServerExecute(connection); });
+    tcpServer->setOnException([](TTcpConnection& connection, const QString& text) {
+        TErrorReporter::report(QStringLiteral("%1 (connection from %2:%3)")
+                                   .arg(text, connection.peerAddress().toString())
+                                   .arg(connection.peerPort()));
+    });
+
+    // Client mode at start: the listener's controls belong to server mode.
+    pServer->hide();
+    ButtonOpen->hide();
+    ButtonClose->hide();
+    cbEnabled->hide();
+    arrange();
+
+    onEvent(rbServer, &QRadioButton::clicked, [this] { rbServerClick(); });
+    onEvent(rbClient, &QRadioButton::clicked, [this] { rbClientClick(); });
+    onEvent(ButtonOpen, &QPushButton::clicked, [this] { ButtonOpenClick(); });
+    onEvent(ButtonClose, &QPushButton::clicked, [this] { ButtonCloseClick(); });
+    onEvent(ButtonInsert, &QPushButton::clicked, [this] { ButtonInsertClick(); });
+    onEvent(Button2, &QPushButton::clicked, [this] { Button2Click(); });
+    onEvent(edtSec, &QCheckBox::clicked, [this] { edtSecClick(); });
+    onEvent(fActionItems, &QButtonGroup::idClicked, [this] { rbActionsClick(); });
+    onEvent(TimerSec, &QTimer::timeout, [this] { TimerSecTimer(); });
+    // The indicator keeps its start text until the key is edited or the port opened.
+    onEvent(Key, &QLineEdit::textChanged, [this] { KeyChange(); });
+
+    for (QComboBox* box : {ComboBoxLength, ComboBoxAType, ComboBoxPadding, ComboBoxUnicode})
+        connect(box, &QComboBox::currentIndexChanged, this, &TCozyBabyInstrumentFrame::refreshSnapshot);
+    for (QCheckBox* box : {CheckBoxNULL, CheckBoxFCZero, CheckBoxOrient})
+        connect(box, &QCheckBox::toggled, this, &TCozyBabyInstrumentFrame::refreshSnapshot);
+    connect(Key, &QLineEdit::textChanged, this, &TCozyBabyInstrumentFrame::refreshSnapshot);
+    refreshSnapshot();
+}
+
+TCozyBabyInstrumentFrame::~TCozyBabyInstrumentFrame() {
+    tcpServer->deactivate();
+}
+
+void TCozyBabyInstrumentFrame::buildServerPanel() {
+    pServer = make<QFrame>(pHeader, "pServer", QRect(kGap, kHalfTop, kServerPanelWidth, kServerPanelHeight));
+    pServer->setFrameShape(QFrame::StyledPanel);
+
+    Label1 = label(pServer, "Label1", QStringLiteral("Key"), 12, 16);
+    Key = make<QLineEdit>(pServer, "Key", QRect(50, 12, 350, 24), TCozyBabyKeySetting::key());
+    // Shown while it is edited, masked otherwise.
+    Key->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    Label8 = label(pServer, "Label8", QStringLiteral("(0/32)"), 410, 16);
+    Label8->setMinimumWidth(80);
+
+    label(pServer, "Label3", QStringLiteral("Key Length"), 12, 46);
+    label(pServer, "Label4", QStringLiteral("AType"), 152, 46);
+    label(pServer, "Label5", QStringLiteral("Padding"), 292, 46);
+    label(pServer, "Label6", QStringLiteral("Unicode"), 432, 46);
+    label(pServer, "Label7", QStringLiteral("Output format"), 572, 46);
+    ComboBoxLength = combo(pServer, "ComboBoxLength", {"kl128", "kl192", "kl256", ""}, 2, 12);
+    ComboBoxAType = combo(pServer, "ComboBoxAType", {"atCBC", "atCTR", "atECB", "atOFB"}, 0, 152);
+    ComboBoxPadding = combo(pServer, "ComboBoxPadding", {"NoPadding", "PKCS7"}, 0, 292);
+    ComboBoxUnicode = combo(pServer, "ComboBoxUnicode", {"Yes Unicode", "No Unicode"}, 1, 432);
+    ComboBoxOutput =
+        combo(pServer, "ComboBoxOutput", {"Base32", "Base64", "Base64url", "Hexa", "Raw", ""}, 4, 572);
+
+    CheckBoxNULL = make<QCheckBox>(pServer, "CheckBoxNULL", at(12, 106), QStringLiteral("Show NULL"));
+    CheckBoxFCZero =
+        make<QCheckBox>(pServer, "CheckBoxFCZero", at(152, 106), QStringLiteral("Show \"Freq.Cardiaca=0\""));
+    CheckBoxOrient =
+        make<QCheckBox>(pServer, "CheckBoxOrient", at(392, 106), QStringLiteral("Show \"Orientamento=65\""));
+
+    Label9 = label(pServer, "Label9", QStringLiteral("Insert Message"), 12, 146);
+    EditMessage = make<QLineEdit>(pServer, "EditMessage", QRect(120, 142, 540, 24));
+    ButtonInsert = make<QPushButton>(pServer, "ButtonInsert", QRect(670, 141, 42, 26), QStringLiteral(">"));
+}
+
+void TCozyBabyInstrumentFrame::buildClientPanel() {
+    pClient = make<QFrame>(pHeader, "pClient", QRect(kGap, kHalfTop, kServerPanelWidth, kClientPanelHeight));
+    pClient->setFrameShape(QFrame::StyledPanel);
+
+    Label10 = label(pClient, "Label10", QStringLiteral("IP"), 12, 16);
+    eIP = make<QLineEdit>(pClient, "eIP", QRect(40, 12, 130, 24), QStringLiteral("127.0.0.1"));
+    // Digits and the dots between them.
+    eIP->setValidator(accepting(eIP, QStringLiteral("[0-9.]*")));
+    Button2 = make<QPushButton>(pClient, "Button2", QRect(190, 10, 120, 28), QStringLiteral("Send Message"));
+    edtSec = make<QCheckBox>(pClient, "edtSec", at(336, 14), QStringLiteral("Auto seconds"));
+    Sec = make<QLineEdit>(pClient, "Sec", QRect(450, 12, 50, 24), QStringLiteral("5"));
+    Label12 = label(pClient, "Label12", QStringLiteral("Line"), 520, 16);
+    edtLine = make<QLineEdit>(pClient, "edtLine", QRect(560, 12, 60, 24), QStringLiteral("1"));
+    Label11 = label(pClient, "Label11", QStringLiteral("Trace to load"), 12, 54);
+    edtTrace = make<QLineEdit>(pClient, "edtTrace", QRect(110, 50, 602, 24));
+}
+
+void TCozyBabyInstrumentFrame::buildActions() {
+    rbActions = make<QGroupBox>(pHeader, "rbActions", QRect(kGap, 0, kServerPanelWidth, kActionsHeight),
+                                QStringLiteral("Actions"));
+    fActionItems = new QButtonGroup(rbActions);
+    const int columnWidth = (kServerPanelWidth - 24) / kActionColumns;
+    for (int item = 0; item < kActionCaptions.size(); ++item) {
+        auto* radio = new QRadioButton(kActionCaptions.at(item), rbActions);
+        radio->setObjectName(QStringLiteral("rbActionsItem%1").arg(item));
+        // Items run down the columns, as in a radio group.
+        radio->adjustSize();
+        radio->move(12 + item / kActionRows * columnWidth, 26 + item % kActionRows * 24);
+        fActionItems->addButton(radio, item);
+    }
+
+    QFile canned(QStringLiteral(":/cozybaby/actions.txt"));
+    if (canned.open(QIODevice::ReadOnly))
+        fActionLines = QString::fromLatin1(canned.readAll()).split('\n', Qt::SkipEmptyParts);
+    MemoActions = make<QPlainTextEdit>(pHeader, "MemoActions", QRect());
+    MemoActions->setPlainText(fActionLines.join('\n'));
+    MemoActions->setReadOnly(true);
+    MemoActions->hide();
+}
+
+void TCozyBabyInstrumentFrame::arrange() {
+    QFrame* half = pServer->isVisibleTo(this) ? pServer : pClient;
+    const int actionsTop = half->geometry().bottom() + 1 + kGap;
+    rbActions->move(kGap, actionsTop);
+    const int statusTop = actionsTop + kActionsHeight + kGap;
+    pStatus->setGeometry(kGap, statusTop, kServerPanelWidth, kStatusHeight);
+    pHeader->setFixedHeight(statusTop + kStatusHeight);
+}
+
+void TCozyBabyInstrumentFrame::setStatus(const QString& text) {
+    pStatus->setText(text);
+}
+
+void TCozyBabyInstrumentFrame::rbServerClick() {
+    pServer->show();
+    pServer->resize(kServerPanelWidth, kServerPanelHeight);
+    pClient->hide();
+    ButtonOpen->show();
+    ButtonClose->show();
+    cbEnabled->show();
+    arrange();
+}
+
+void TCozyBabyInstrumentFrame::rbClientClick() {
+    pServer->hide();
+    pClient->show();
+    ButtonOpen->hide();
+    ButtonClose->hide();
+    cbEnabled->hide();
+    rbActions->show();
+    arrange();
+}
+
+void TCozyBabyInstrumentFrame::cbEnabledClick() {
+    // The body stays hidden: everything sits in the header.
+    if (cbEnabled->isChecked()) {
+        ButtonOpen->setEnabled(true);
+        ButtonClose->setEnabled(false);
+    } else {
+        ButtonOpen->setEnabled(false);
+        ButtonClose->setEnabled(false);
+        setStatus(QStringLiteral("Enabled"));
+        StopListening();
+    }
+}
+
+void TCozyBabyInstrumentFrame::ButtonOpenClick() {
+    KeyChange();
+    setStatus(QStringLiteral("Open"));
+    StartListening();
+    ButtonOpen->setEnabled(false);
+    ButtonClose->setEnabled(true);
+    TCozyBabyLog::writemsg(QStringLiteral("Open"));
+}
+
+void TCozyBabyInstrumentFrame::ButtonCloseClick() {
+    ButtonOpen->setEnabled(true);
+    ButtonClose->setEnabled(false);
+    setStatus(QStringLiteral("Close"));
+    StopListening();
+}
+
+void TCozyBabyInstrumentFrame::StartListening() {
+    if (tcpServer->active()) StopListening();
+    tcpServer->setDefaultPort(TCozyBabyPort::listenPort(ePort->text()));
+    tcpServer->setActive(true);
+}
+
+void TCozyBabyInstrumentFrame::StopListening() {
+    tcpServer->deactivate();
+}
+
+void TCozyBabyInstrumentFrame::KeyChange() {
+    const int have = static_cast<int>(Key->text().size());
+    const int need = snapshot().keyCharacters();
+    Label8->setText(QStringLiteral("(%1/%2)").arg(have).arg(need));
+    QPalette colours = Key->palette();
+    colours.setColor(QPalette::Base, have == need ? QColor(0x00, 0xFF, 0x00) : QColor(0xFF, 0x00, 0x00));
+    Key->setPalette(colours);
+}
+
+void TCozyBabyInstrumentFrame::refreshSnapshot() {
+    TCozyBabySettings settings;
+    settings.key = Key->text();
+    settings.keyLength = ComboBoxLength->currentText();
+    settings.aType = ComboBoxAType->currentText();
+    settings.padding = ComboBoxPadding->currentText();
+    settings.unicode = ComboBoxUnicode->currentText();
+    settings.showNull = CheckBoxNULL->isChecked();
+    settings.showFCZero = CheckBoxFCZero->isChecked();
+    settings.showOrient = CheckBoxOrient->isChecked();
+    std::lock_guard lock(fSnapshotLock);
+    fSnapshot = settings;
+}
+
+TCozyBabySettings TCozyBabyInstrumentFrame::snapshot() const {
+    std::lock_guard lock(fSnapshotLock);
+    return fSnapshot;
+}
+
+void TCozyBabyInstrumentFrame::tcpServerExecute(TTcpConnection& connection) {
+    connection.sleep(kPassWait);
+    TCozyBabyPacketParser parser([this] { return snapshot(); });
+    while (connection.connected() && !connection.inputBufferEmpty()) {
+        const std::optional<TCozyBabyPacket> packet = parser.feed(connection.readByte());
+        if (!packet || !packet->shown) continue;
+        TCozyBabyLog::writemsg(packet->line);
+        TCozyBabyLog::writemsg(QStringLiteral("hex:") + packet->hexTrace);
+        ScriviMemo(packet->line, false);
+    }
+}
+
+void TCozyBabyInstrumentFrame::sendBytes(TTcpClient& client, const QString& text) {
+    for (const QString& piece : TCozyBabyReplay::pieces(text))
+        client.writeByte(TCozyBabyReplay::pieceByte(piece));
+}
+
+void TCozyBabyInstrumentFrame::reportLine(const QString& text) {
+    ScriviMemo(QStringLiteral("LINE: %1 on %2 - %3").arg(fLine).arg(fTraceLines.size() - 1).arg(text), false);
+}
+
+void TCozyBabyInstrumentFrame::rbActionsClick() {
+    const int item = fActionItems->checkedId();
+    if (item < 0) {
+        TDialogs::current().showMessage(QStringLiteral("Click one action"));
+        return;
+    }
+    TTcpClient client(eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
+    client.connect();
+    const QString line = fActionLines.value(item);
+    rbActions->setTitle(QStringLiteral("Sent ") + TCozyBabyReplay::lineLabel(line));
+    sendBytes(client, TCozyBabyReplay::packetText(line).trimmed());
+    client.disconnect();
+    reportLine(line);
+}
+
+void TCozyBabyInstrumentFrame::Button2Click() {
+    const QString path = TAppContext::localPath(edtTrace->text());
+    if (!QFileInfo(path).isFile()) {
+        TDialogs::current().showMessage(QStringLiteral("Not found ") + edtTrace->text());
+        return;
+    }
+    if (fTraceLines.isEmpty()) {
+        fTraceLines = TCozyBabyReplay::loadLines(path);
+        MemoMessage->setPlainText(fTraceLines.join('\n'));
+    }
+    if (fLine >= fTraceLines.size()) {
+        TDialogs::current().showMessage(QStringLiteral("File are complete!"));
+        return;
+    }
+    TTcpClient client(eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
+    client.connect();
+    QString text;
+    for (;;) {
+        const QString line = fTraceLines.at(fLine++);
+        if (TCozyBabyReplay::isPacketLine(line)) {
+            text = TCozyBabyReplay::packetText(line);
+            break;
+        }
+        // Out of lines: the last one goes as it is.
+        if (fLine >= fTraceLines.size()) {
+            text = line;
+            break;
+        }
+    }
+    sendBytes(client, text);
+    client.disconnect();
+    reportLine(text);
+}
+
+void TCozyBabyInstrumentFrame::edtSecClick() {
+    if (!edtSec->isChecked()) {
+        TimerSec->stop();
+        return;
+    }
+    bool ok = false;
+    const qlonglong seconds = Sec->text().trimmed().toLongLong(&ok);
+    const qlonglong ms = (ok ? seconds : kDefaultSeconds) * 1000;
+    TimerSec->setInterval(
+        static_cast<int>(qBound<qlonglong>(0, ms, qlonglong(std::numeric_limits<int>::max()))));
+    bool lineOk = false;
+    const int line = edtLine->text().trimmed().toInt(&lineOk);
+    // Line numbers count from 0; there is no line before the first.
+    fLine = lineOk ? qMax(0, line) : 0;
+    // A zero interval never fires rather than firing without pause.
+    if (TimerSec->interval() > 0) TimerSec->start();
+}
+
+void TCozyBabyInstrumentFrame::TimerSecTimer() {
+    TimerSec->stop();
+    if (edtTrace->text().isEmpty())
+        rbActionsClick();
+    else
+        Button2Click();
+    if (edtSec->isChecked() && TimerSec->interval() > 0) TimerSec->start();
+}
+
+void TCozyBabyInstrumentFrame::ButtonInsertClick() {
+    const QString text = QStringLiteral(">>>> ") + EditMessage->text() + QStringLiteral(" <<<<");
+    TCozyBabyLog::writemsg(text);
+    ScriviMemo(text, false);
+    EditMessage->clear();
+}

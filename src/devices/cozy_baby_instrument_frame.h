@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QStringList>
+#include <mutex>
+
+#include "core/instrument_frame.h"
+#include "devices/cozy_baby_settings.h"
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TTcpClient;
+class TTcpConnection;
+class TTcpServer;
+
+// Cozy Baby neonatal monitor. Server mode listens and decodes the encrypted
+// packets a gateway sends into the daily Cozy Baby log; client mode sends
+// recorded packets (canned ones or a trace file) to the middleware.
+class TCozyBabyInstrumentFrame : public TInstrumentFrame {
+    Q_OBJECT
+public:
+    explicit TCozyBabyInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
+    // Closes the listener first: its connection threads read this panel.
+    ~TCozyBabyInstrumentFrame() override;
+
+    void rbServerClick();
+    void rbClientClick();
+    void ButtonOpenClick();
+    void ButtonCloseClick();
+    void KeyChange();
+    void StartListening();
+    void StopListening();
+    void rbActionsClick();
+    void Button2Click();
+    void edtSecClick();
+    void TimerSecTimer();
+    void ButtonInsertClick();
+
+protected:
+    void cbEnabledClick() override;
+
+private:
+    void buildServerPanel();
+    void buildClientPanel();
+    void buildActions();
+    // Stacks the visible half, the Actions list and the status strip.
+    void arrange();
+    void setStatus(const QString& text);
+
+    void tcpServerExecute(TTcpConnection& connection);
+    void refreshSnapshot();
+    TCozyBabySettings snapshot() const;
+
+    // One write per byte; bytes before a bad piece are sent.
+    static void sendBytes(TTcpClient& client, const QString& text);
+    void reportLine(const QString& text);
+
+    QRadioButton* rbServer;
+    QRadioButton* rbClient;
+    QLabel* Label2;
+    QLineEdit* ePort;
+    QPushButton* ButtonOpen;
+    QPushButton* ButtonClose;
+    QLabel* pStatus;
+
+    QFrame* pServer;
+    QLabel* Label1;
+    QLineEdit* Key;
+    QLabel* Label8;
+    QComboBox* ComboBoxLength;
+    QComboBox* ComboBoxAType;
+    QComboBox* ComboBoxPadding;
+    QComboBox* ComboBoxUnicode;
+    QComboBox* ComboBoxOutput;
+    QCheckBox* CheckBoxNULL;
+    QCheckBox* CheckBoxFCZero;
+    QCheckBox* CheckBoxOrient;
+    QLabel* Label9;
+    QLineEdit* EditMessage;
+    QPushButton* ButtonInsert;
+
+    QFrame* pClient;
+    QLabel* Label10;
+    QLineEdit* eIP;
+    QPushButton* Button2;
+    QCheckBox* edtSec;
+    QLineEdit* Sec;
+    QLabel* Label12;
+    QLineEdit* edtLine;
+    QLabel* Label11;
+    QLineEdit* edtTrace;
+
+    QGroupBox* rbActions;
+    QButtonGroup* fActionItems;
+    QPlainTextEdit* MemoActions;
+    QPlainTextEdit* MemoMessage;
+    QPushButton* Button1;
+    QTimer* TimerSec;
+    TTcpServer* tcpServer;
+
+    // The canned lines and the loaded trace, as MemoActions and MemoMessage hold them.
+    QStringList fActionLines;
+    QStringList fTraceLines;
+    int fLine = 0;
+
+    // What connection threads read of the panel; kept up to date by the UI thread.
+    mutable std::mutex fSnapshotLock;
+    TCozyBabySettings fSnapshot;
+};

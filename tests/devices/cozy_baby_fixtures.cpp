@@ -1,0 +1,134 @@
+#include "cozy_baby_fixtures.h"
+
+#include <QtEndian>
+#include <stdexcept>
+
+#include "devices/cozy_baby_packet_parser.h"
+#include "platform/aes_encryption.h"
+
+namespace {
+
+const char* keyFor(const QString& keyLength) {
+    if (keyLength == "kl128") return "Cozy-Baby-128-k!";
+    if (keyLength == "kl192") return "Cozy-Baby-Key-of-192-bit";
+    return "97531864209753186420975318642097";
+}
+
+}  // namespace
+
+TCozyBabySettings TCozyBabyFixture::settings() const {
+    TCozyBabySettings settings;
+    settings.aType = QString::fromLatin1(aType);
+    settings.keyLength = QString::fromLatin1(keyLength);
+    settings.key = QString::fromLatin1(keyFor(settings.keyLength));
+    settings.padding = QString::fromLatin1(padding);
+    return settings;
+}
+
+QByteArray TCozyBabyFixture::bytes() const {
+    return QByteArray::fromHex(packet);
+}
+
+QString TCozyBabyFixture::expectedLine() const {
+    return QStringLiteral(
+               "Bambino:Tobrin;Alarm:Frequenza "
+               "cardiaca=120;MAC-EGW:0-A-FF-10-1-2-;MAC-Cozy:0-12-4B-1A-2B-31-;"
+               "Time:63-15-C9-F7-;CS:%1;End:B0-B3-;Mother:Ilse Tobrin;Band:10234;Name:CBaby Tobrin")
+        .arg(QLatin1String(checkBytes));
+}
+
+const std::vector<TCozyBabyFixture>& cozyBabyFixtures() {
+    static const std::vector<TCozyBabyFixture> fixtures = {
+        {"cbc128", "atCBC", "kl128", "NoPadding", "33-13-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F0D3B797DDB16EAC22D393A7751681D13E9280213A800F40BB26BCA109"
+         "52FB9A92FA547532A2EEDCEC7B633A252CBCD589D29304A60AF281D3573D835090BFEFFF8ADAEB0B8FDCFBF464F7CD0E"
+         "5E523A6500124B1A2B31000AFF1001026315C9F73313B0B3"},
+        {"cbc192", "atCBC", "kl192", "NoPadding", "30-8E-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F05C163602E0F16B02DA4091FC15FABE199EACEF6DF9D7CB80BA3F5C82"
+         "E078325B56D29B9DFD3CFCF0F6167CB458F21A963A71AA490E672EA6803333EE6CD7034D99DD028312AB96E33A73D56D"
+         "91A4341200124B1A2B31000AFF1001026315C9F7308EB0B3"},
+        {"cbc256", "atCBC", "kl256", "NoPadding", "34-EA-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F0C5657BB42B2283F39A6AA614118F0836D2DFF03982F158CB8C544291"
+         "C8BA809E3CEFF76CE15FE3B0CBBCB0F5FEB679F67684385E768D3EE78D658A17E5DB1909BAB5956DC98280E23183F196"
+         "9DB003F100124B1A2B31000AFF1001026315C9F734EAB0B3"},
+        {"ctr128", "atCTR", "kl128", "NoPadding", "2E-41-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F07E3A2FC4C7F7DAD912B919C64E5B9499F45D74473E8F03EAA668E753"
+         "806E9673C6A0C0383AD7340C770C87A9CB8EC4DC07370C490596051B2FA59033372DD8AF2E4BC1213937A7A9589F9A62"
+         "FBE6FD9100124B1A2B31000AFF1001026315C9F72E41B0B3"},
+        {"ctr192", "atCTR", "kl192", "NoPadding", "31-4D-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F0FA1FBFA80376433534AFC71405FB4B8B8D90ABF36FAD3CC44AC5DC8F"
+         "D1A8F71291AD0636DA5ACB93FA47D3B929708D149A9DE1082FF6698BE0AADC70B73338C0572CFA23A1FC9BD929856A3E"
+         "400AAC7C00124B1A2B31000AFF1001026315C9F7314DB0B3"},
+        {"ctr256", "atCTR", "kl256", "NoPadding", "30-83-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F04502ACDB6CF251EAECFABA482F23957A8331655161E553C9B79E6266"
+         "8E7067023D76863FF1EC137CB964C8A5BDD9B6C7A7BBAB0B298531DEC93F76D72BF806B9A35C93268E46C458BD57AA3A"
+         "7B3A694000124B1A2B31000AFF1001026315C9F73083B0B3"},
+        {"ecb128", "atECB", "kl128", "NoPadding", "2E-57-",
+         "A0A200027F44E58E452AED0A261E62688C9013921EC702BDED032BDFD1EB9BD6311F83C132739ACA817E7B8584F76614"
+         "53E6DDE246CE3B502AC59EA03C59B4EB11B090FA386A81CF2CAC98904A4A8E2EAF2D3C29B853793314ABA4A99058F4F1"
+         "2C0B4BB800124B1A2B31000AFF1001026315C9F72E57B0B3"},
+        {"ecb192", "atECB", "kl192", "NoPadding", "2F-C4-",
+         "A0A20002980FD8BA29DEAE6DBC83CAD82F609C49E33CFCDD45EDE79C3315758C36A15C0E8996EAEE82BE7D5E16183AFF"
+         "111D63886F86CFB266AC36188020C9134C1ABB1EA7345DA982427BAC7B3CE3FC4B5524AC38C06891F891B84570D66C9E"
+         "AF6F0BF800124B1A2B31000AFF1001026315C9F72FC4B0B3"},
+        {"ecb256", "atECB", "kl256", "NoPadding", "2F-98-",
+         "A0A20002F12081FAC331A1CC916C24D97968F36C0FAFCD4429C2F83552D213917DAAD14A02DBBA4B07A253C59E20DCF6"
+         "E4F3523A772E06D79E050451D6832147E98FF04328F93CD5151DC82D0D1F87CCB833B0518E284ED1976D8B8063AD24D1"
+         "5D7BA4DB00124B1A2B31000AFF1001026315C9F72F98B0B3"},
+        {"ofb128", "atOFB", "kl128", "NoPadding", "32-A0-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F07E3A2FC4C7F7DAD912B919C64E5B9499FFC1FBDC6374DFB4EEEA096F"
+         "68DFB41721B1FABDFE0DB4A890E9C0E50C4C24FEAC6E3F9036D6E79F130BDE49FD032F8F46573FAAA458B011551FD610"
+         "C7685E7900124B1A2B31000AFF1001026315C9F732A0B0B3"},
+        {"ofb192", "atOFB", "kl192", "NoPadding", "34-9F-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F0FA1FBFA80376433534AFC71405FB4B8BBEEFC72AB55C9860BD31CECC"
+         "AECFA49A99DD173E98E5DED1A7EDB1B06DC35082EE9B88EAB730EB8EE7319A1AD06FC2C6C12FC7EB4F04ADBC7C7EA67E"
+         "0CC12E6500124B1A2B31000AFF1001026315C9F7349FB0B3"},
+        {"ofb256", "atOFB", "kl256", "NoPadding", "33-3B-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F04502ACDB6CF251EAECFABA482F23957AED789106E551C73F745B66F5"
+         "3419E594D82D394441D6FB81731CF75D1AA8E9FFB10156DD6FD2EF18E303F8632633FB082DB5616935FAE8ADD182D8B6"
+         "D9E5797700124B1A2B31000AFF1001026315C9F7333BB0B3"},
+        {"pkcs7", "atCBC", "kl256", "PKCS7", "34-11-",
+         "A0A200020F1E2D3C4B5A69788796A5B4C3D2E1F0C5657BB42B2283F39A6AA614118F0836D2DFF03982F158CB8C544291"
+         "C8BA809E3CEFF76CE15FE3B0CBBCB0F5FEB679F67684385E768D3EE78D658A17E5DB1909CF75E8435BCE07CBBE6297CB"
+         "A149A24900124B1A2B31000AFF1001026315C9F73411B0B3"},
+    };
+    return fixtures;
+}
+
+const TCozyBabyFixture& cozyBabyFixture(const char* name) {
+    for (const TCozyBabyFixture& fixture : cozyBabyFixtures())
+        if (qstrcmp(fixture.name, name) == 0) return fixture;
+    throw std::invalid_argument(name);
+}
+
+QByteArray cozyBabyPlaintext(quint8 type, const QByteArray& value, const QByteArray& child,
+                             const QByteArray& mother, qint32 band, const QByteArray& name) {
+    QByteArray bandBytes(4, 0);
+    qToLittleEndian(band, bandBytes.data());
+    return char(type) + value + child.leftJustified(16, '\0', true) + mother.leftJustified(16, '\0', true) +
+           bandBytes + name.leftJustified(32, '\0', true);
+}
+
+QByteArray cozyBabyPacket(const QByteArray& plaintext, const TCozyBabySettings& settings, int L) {
+    const int P = TCozyBabyPacketParser::encryptedLength(L);
+    QByteArray vector;
+    for (int i = 0; i < 16; ++i) vector += char(i);
+    const bool withVector = settings.aType != "atECB";
+    QByteArray input = withVector ? vector : QByteArray();
+    input += plaintext.leftJustified(withVector ? P - 16 : P, '\0', true);
+    TAESEncryption aes;
+    TCozyBabySettings unpadded = settings;
+    unpadded.padding = "NoPadding";
+    unpadded.configure(aes);
+    const QByteArray part = aes.encrypt(input);
+    QByteArray length(2, 0);
+    qToBigEndian(quint16(L), length.data());
+    return QByteArray::fromHex("A0A2") + length + part +
+           QByteArray::fromHex("00124B1A2B31000AFF1001026315C9F71234B0B3");
+}
+
+TCozyBabySettings cozyBabyDefaults() {
+    TCozyBabySettings settings;
+    settings.key = QStringLiteral("97531864209753186420975318642097");
+    return settings;
+}
