@@ -5,7 +5,10 @@
 
 #include "core/instrument_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
+#include "devices/ge_carescape_instrument_frame.h"
+#include "hl7/dedalus_ormaweb_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
+#include "paging/tetronik_oscar_frame.h"
 
 namespace {
 
@@ -22,14 +25,14 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"Exprivia", nullptr},
     {"Mindray eGateway Alarm Channel", &TFrameFactory::NewEGateway_6_3_Alarms},
     {"eGateway7", nullptr},
-    {"Tetronik Oscar", nullptr},
+    {"Tetronik Oscar", &TFrameFactory::NewTetronikOscar},
     {"Medical ArticSun 5000", nullptr},
     {"Cozy Baby", &TFrameFactory::NewCozyBaby},
     {"NK Pager Gateway", nullptr},
     {"WebAlarm", nullptr},
-    {"Dedalus Ormaweb", nullptr},
+    {"Dedalus Ormaweb", &TFrameFactory::NewDedalusOrmaweb},
     {"Axis", nullptr},
-    {"GE Carescape B650", nullptr},
+    {"GE Carescape B650", &TFrameFactory::NewGECarescape},
 }};
 
 const TFactoryRow* findRow(const QString& aInstrumentName) {
@@ -77,4 +80,16 @@ TInstrumentFrame* TFrameFactory::NewEGateway_6_3_Alarms(QWidget* aParent, QObjec
 
 TInstrumentFrame* TFrameFactory::NewCozyBaby(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TCozyBabyInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewDedalusOrmaweb(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TDedalusOrmawebFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewGECarescape(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TGECarescapeInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewTetronikOscar(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TTetronikOscarFrame(aName), aParent);
 }

@@ -28,4 +28,7 @@ public:
     // The rows' operations: each creates its simulator's panel and places it.
     static TInstrumentFrame* NewEGateway_6_3_Alarms(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewCozyBaby(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewDedalusOrmaweb(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewGECarescape(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewTetronikOscar(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

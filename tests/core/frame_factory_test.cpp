@@ -6,7 +6,10 @@
 
 #include "core/instrument_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
+#include "devices/ge_carescape_instrument_frame.h"
+#include "hl7/dedalus_ormaweb_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
+#include "paging/tetronik_oscar_frame.h"
 
 TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
     const QStringList names = TFrameFactory::names();
@@ -65,4 +68,8 @@ TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
     EXPECT_TRUE(qobject_cast<TeGatewayAlarmsInstrumentFrame*>(
         TFrameFactory::NewInstrumentFrame("Mindray eGateway Alarm Channel", &parent)));
     EXPECT_TRUE(qobject_cast<TCozyBabyInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Cozy Baby", &parent)));
+    EXPECT_TRUE(qobject_cast<TDedalusOrmawebFrame*>(TFrameFactory::NewInstrumentFrame("Dedalus Ormaweb", &parent)));
+    EXPECT_TRUE(qobject_cast<TGECarescapeInstrumentFrame*>(
+        TFrameFactory::NewInstrumentFrame("GE Carescape B650", &parent)));
+    EXPECT_TRUE(qobject_cast<TTetronikOscarFrame*>(TFrameFactory::NewInstrumentFrame("Tetronik Oscar", &parent)));
 }

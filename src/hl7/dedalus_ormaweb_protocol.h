@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the receiver shows of one message.
+struct TDedalusObservation {
+    QString patientId;
+    QString firstName;
+    QString lastName;
+    QString sex;
+    QString birthDate;
+    QString bedId;
+    QString time;
+    // One line per segment after the fourth: identifier, value, unit.
+    QStringList parameters;
+
+    bool operator==(const TDedalusObservation&) const = default;
+};
+
+// The Dedalus Ormaweb HL7 receiver's side of the exchange: a fixed acceptance
+// for every message, and fields read by position as the receiver reads them.
+class TDedalusOrmawebProtocol {
+public:
+    // Also the port taken when the port text is not a number.
+    static constexpr quint16 kFallbackPort = 2023;
+
+    // VT, MSH, CR, MSA, CR, FS, CR; the line write adds CR LF.
+    static QString getResponse();
+
+    // Segments are taken by position only (PID, PV1, OBR, then one parameter per
+    // segment up to the last CR); a field that no "|" follows reads as empty.
+    static TDedalusObservation ParseMessage(const QString& aMessage);
+
+    // The port text as a number; the fallback port when it is not one.
+    static quint16 ListeningPort(const QString& aText);
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "core/instrument_frame.h"
+#include "paging/tetronik_oscar_protocol.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TTcpConnection;
+class TTcpServer;
+
+// Tetronik Oscar paging server speaking ESPA-X: answers login, heartbeat and
+// page-start requests with fixed success documents and lists every page.
+class TTetronikOscarFrame : public TInstrumentFrame {
+    Q_OBJECT
+public:
+    explicit TTetronikOscarFrame(const QString& aName, QWidget* parent = nullptr);
+    // Closes the listener and waits for its connections to end.
+    ~TTetronikOscarFrame() override;
+
+    // Safe from any thread; a page start is listed on the UI thread.
+    QByteArray GetResponse(const QString& aMessage);
+    void ParseAlarm(const QString& aMessage);
+
+protected:
+    void bStartClick();
+    void bStopClick();
+    void StartListening();
+    void StopListening();
+    // One pass of a connection, on that connection's thread.
+    void tcpServerExecute(TTcpConnection& aContext);
+
+private:
+    void listPage(const TEspaxPage& aPage);
+
+    QLabel* Label1;
+    QLineEdit* ePort;
+    QPushButton* bStart;
+    QPushButton* bStop;
+    QCheckBox* cbBusy;
+    QPlainTextEdit* mAlarms;
+    TTcpServer* tcpServer;
+};

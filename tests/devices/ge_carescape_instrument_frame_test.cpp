@@ -1,0 +1,209 @@
+#include "devices/ge_carescape_instrument_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+
+#include "fake_client.h"
+#include "ge_carescape_expected.h"
+#include "platform/tcp_server.h"
+#include "recording_dialogs.h"
+#include "traffic_recorder.h"
+#include "wait_until.h"
+
+namespace {
+
+using namespace ge_expected;
+
+const QByteArray kCRLF("\r\n");
+
+// The panel as the user sees it, on a free port.
+class GECarescapePanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel = std::make_unique<TGECarescapeInstrumentFrame>(QStringLiteral("GE Carescape B650"));
+        panel->show();
+    }
+
+    template <class T>
+    T* control(const char* name) {
+        T* found = panel->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    TTcpServer* server() { return panel->findChild<TTcpServer*>(QStringLiteral("testerPort")); }
+
+    quint16 openPort() {
+        control<QLineEdit>("ePort")->setText(QStringLiteral("0"));
+        QTest::mouseClick(control<QPushButton>("bOpenPort"), Qt::LeftButton);
+        return server()->listeningPort();
+    }
+
+    void tick(const char* name) {
+        auto* enable = control<QCheckBox>("cbEnabled");
+        if (!enable->isChecked()) QTest::mouseClick(enable, Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>(name), Qt::LeftButton);
+    }
+
+    // Sends one request and returns exactly the reply's bytes.
+    QByteArray ask(TFakeClient& client, const QByteArray& request, qsizetype replySize) {
+        client.takeReceived();
+        client.send(request);
+        EXPECT_TRUE(client.waitForBytes(replySize));
+        return client.takeReceived();
+    }
+
+    TTrafficRecorder traffic;
+    std::unique_ptr<TGECarescapeInstrumentFrame> panel;
+};
+
+}  // namespace
+
+TEST_F(GECarescapePanel, ControlsStartAsTheMonitorPanelShowsThem) {
+    const struct {
+        const char* name;
+        const char* caption;
+    } boxes[] = {{"cbAritmiaSospesa", "Aritmia sospesa"},
+                 {"cbBradi", "Bradi"},
+                 {"cbAsistolia", "Asistolia"},
+                 {"cbBraccialeNIBPAllentato", "Bracciale NIBP Allentato"},
+                 {"cbDispositivoDiAllarmeRemotoScollegato", "Dispositivo Di Allarme Remoto Scollegato"},
+                 {"cbAsistolie", "Asystolie (Zezozez)"},
+                 {"cbNibd", "NIBD (Zezozez)"}};
+    for (const auto& box : boxes) {
+        auto* widget = control<QCheckBox>(box.name);
+        EXPECT_EQ(widget->text(), box.caption);
+        EXPECT_FALSE(widget->isChecked()) << box.name;
+        EXPECT_FALSE(widget->isVisible()) << box.name << " shows before Enable";
+    }
+    EXPECT_EQ(control<QLabel>("lPort")->text(), "Reception Port");
+    EXPECT_EQ(control<QLabel>("Label1")->text(), "Active Alarms");
+    EXPECT_EQ(control<QLineEdit>("ePort")->text(), "5123");
+    EXPECT_TRUE(control<QLineEdit>("ePort")->isVisible());
+    EXPECT_EQ(control<QPushButton>("bOpenPort")->text(), "Open port");
+    EXPECT_TRUE(control<QPushButton>("bOpenPort")->isEnabled());
+    EXPECT_EQ(control<QPushButton>("bClosePort")->text(), "Close port");
+    EXPECT_FALSE(control<QPushButton>("bClosePort")->isEnabled());
+    EXPECT_FALSE(server()->active());
+}
+
+TEST_F(GECarescapePanel, AnswersFollowTheBoxesTickedAtTheMomentOfTheRequest) {
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(openPort()));
+    EXPECT_FALSE(control<QPushButton>("bOpenPort")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("bClosePort")->isEnabled());
+
+    QByteArray none = head() + emptySlot() + emptySlot() + emptySlot() + emptySlot() + emptySlot() + tail();
+    none[551] = char(checksumOf(none));
+    EXPECT_EQ(ask(client, request(4), 555), none + kCRLF);
+
+    tick("cbBradi");
+    tick("cbAsistolia");
+    QByteArray two = head() + emptySlot() + slotPiece(1) + slotPiece(2) + emptySlot() + emptySlot() + tail();
+    two[551] = char(checksumOf(two));
+    EXPECT_EQ(ask(client, request(4), 555), two + kCRLF);
+
+    EXPECT_EQ(ask(client, request(0), 323), parameterAnswer() + kCRLF);
+
+    tick("cbAsistolie");
+    EXPECT_EQ(ask(client, request(4), 876), asystolieAnswer() + kCRLF);
+    tick("cbNibd");
+    EXPECT_EQ(ask(client, request(4), 555), nibdAnswer() + kCRLF);
+
+    ASSERT_TRUE(traffic.waitForCount(10));
+    const auto entries = traffic.entries();
+    EXPECT_EQ(entries[2].text.mid(9), QString::fromLatin1(request(4)));
+    EXPECT_TRUE(entries[2].rx);
+    EXPECT_EQ(entries[3].text.mid(9), QString::fromLatin1(two));
+    EXPECT_FALSE(entries[3].rx);
+    EXPECT_EQ(entries[9].text.mid(9), QString::fromLatin1(nibdAnswer()));
+}
+
+TEST_F(GECarescapePanel, ShortOrUnknownRequestsAreNotAnswered) {
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(openPort()));
+    const QByteArray fifteen("0123456789ABCD\x04");
+    const QByteArray unknownType = request(1);
+    QByteArray highByte = request(4);
+    highByte[3] = char(0x90);
+
+    client.send(fifteen);
+    ASSERT_TRUE(traffic.waitForCount(2));
+    client.send(unknownType);
+    ASSERT_TRUE(traffic.waitForCount(4));
+    // The next answer is the first thing on the wire.
+    client.send(highByte);
+    ASSERT_TRUE(client.waitForBytes(555));
+    ASSERT_TRUE(traffic.waitForCount(6));
+    EXPECT_EQ(client.received().size(), 555);
+    EXPECT_EQ(client.received().left(4), QByteArray::fromHex("7E260232"));
+
+    const QStringList texts = traffic.texts();
+    EXPECT_EQ(texts.mid(0, 4), (QStringList{QString::fromLatin1(fifteen), "Messaggio non riconosciuto",
+                                            QString::fromLatin1(unknownType), "Messaggio non riconosciuto"}));
+    EXPECT_TRUE(traffic.entries()[1].rx);
+    EXPECT_EQ(texts[4],
+              QStringLiteral("012") + QChar(QChar::ReplacementCharacter) + "456789ABCDE" + QChar(4));
+}
+
+TEST_F(GECarescapePanel, ClosePortEndsEveryConnectionAndOpenUsesTheBoxAgain) {
+    const quint16 port = openPort();
+    TFakeClient first, second;
+    ASSERT_TRUE(first.connectTo(port));
+    ASSERT_TRUE(second.connectTo(port));
+    ASSERT_TRUE(waitUntil([&] { return server()->connectionCount() == 2; }));
+
+    QTest::mouseClick(control<QPushButton>("bClosePort"), Qt::LeftButton);
+    EXPECT_FALSE(server()->active());
+    EXPECT_TRUE(first.waitForDisconnect());
+    EXPECT_TRUE(second.waitForDisconnect());
+    EXPECT_TRUE(control<QPushButton>("bOpenPort")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("bClosePort")->isEnabled());
+
+    TFakeClient again;
+    ASSERT_TRUE(again.connectTo(openPort()));
+    EXPECT_EQ(ask(again, request(0), 323), parameterAnswer() + kCRLF);
+}
+
+TEST_F(GECarescapePanel, APortInUseIsReportedAndTheButtonsStay) {
+    QTcpServer blocker;
+    ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
+    control<QLineEdit>("ePort")->setText(QString::number(blocker.serverPort()));
+    QTest::mouseClick(control<QPushButton>("bOpenPort"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return !TRecordingDialogs::instance().errors().isEmpty(); }));
+    EXPECT_FALSE(server()->active());
+    EXPECT_TRUE(control<QPushButton>("bOpenPort")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("bClosePort")->isEnabled());
+}
+
+TEST_F(GECarescapePanel, BadPeersEndAtMostTheirOwnConnection) {
+    const quint16 port = openPort();
+    QRandomGenerator random(6);
+    QByteArray noise(512 * 1024, '\0');
+    for (char& byte : noise) byte = char(random.bounded(256));
+    QByteArray megabyte(1024 * 1024, 'x');
+    megabyte[15] = '\x04';
+
+    TFakeClient flood, quitter, big, good;
+    ASSERT_TRUE(flood.connectTo(port));
+    ASSERT_TRUE(quitter.connectTo(port));
+    ASSERT_TRUE(big.connectTo(port));
+    flood.send(noise);
+    quitter.send(request(4));
+    quitter.close();
+    big.send(megabyte);
+
+    ASSERT_TRUE(good.connectTo(port));
+    EXPECT_EQ(ask(good, request(0), 323), parameterAnswer() + kCRLF);
+    ASSERT_TRUE(big.waitForBytes(555, 10s));
+    EXPECT_EQ(big.received().left(555), TGECarescapeFrames::GetAlarmResponse({}) + kCRLF);
+    EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));
+    EXPECT_TRUE(flood.isConnected());
+    EXPECT_TRUE(server()->active());
+}

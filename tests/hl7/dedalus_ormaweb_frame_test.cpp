@@ -1,0 +1,170 @@
+#include "hl7/dedalus_ormaweb_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <memory>
+
+#include "fake_client.h"
+#include "platform/clock.h"
+#include "platform/tcp_server.h"
+#include "temp_folder.h"
+#include "traffic_recorder.h"
+#include "wait_until.h"
+
+namespace {
+
+const QByteArray kAck(
+    "\x0bMSH|^~\\&|MIRTH||VANTRIX|DEDALUS|20180806135524||ACK^R01^ACK|20180806135524|P|2.4\r"
+    "MSA|AA|1|Message Accepted\r\x1c\r\r\n");
+const QByteArray kExample(
+    "\x0bMSH|^~\\&|VANTRIX||ORMAWEB||20220906140533||ORU^R01|42|P|2.4\r"
+    "PID|1||P1||NAME^GIVEN||D1|F\r"
+    "PV1|1|I|BED7|\r"
+    "OBR|1|||X|||T1|\r"
+    "OBX|1|NM|HR||72|bpm|\r"
+    "\x1c\r");
+
+class DedalusOrmawebPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel = std::make_unique<TDedalusOrmawebFrame>(QStringLiteral("Dedalus Ormaweb"));
+        panel->show();
+    }
+
+    template <class T>
+    T* control(const char* name) {
+        T* found = panel->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QString shown(const char* field) { return control<QLineEdit>(field)->text(); }
+    TTcpServer* server() { return panel->findChild<TTcpServer*>(QStringLiteral("tcpServer")); }
+
+    quint16 start() {
+        control<QLineEdit>("ePort")->setText(QStringLiteral("0"));
+        QTest::mouseClick(control<QPushButton>("bStart"), Qt::LeftButton);
+        return server()->listeningPort();
+    }
+
+    QByteArray ask(TFakeClient& client, const QByteArray& message) {
+        client.takeReceived();
+        client.send(message);
+        EXPECT_TRUE(client.waitForBytes(kAck.size()));
+        return client.takeReceived();
+    }
+
+    TTempWorkingFolder folder;
+    TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
+    TTrafficRecorder traffic;
+    std::unique_ptr<TDedalusOrmawebFrame> panel;
+};
+
+}  // namespace
+
+TEST_F(DedalusOrmawebPanel, PortPanelCoversTheHeaderAndTheDisplayStartsEmpty) {
+    EXPECT_EQ(panel->width(), 1316);
+    EXPECT_EQ(control<QFrame>("pPort")->geometry(), control<QFrame>("pHeader")->rect());
+    EXPECT_TRUE(control<QFrame>("pBody")->isVisible());
+    EXPECT_EQ(control<QLabel>("Label2")->text(), "Port");
+    EXPECT_EQ(control<QLineEdit>("ePort")->text(), "5123");
+    EXPECT_EQ(control<QPushButton>("bStart")->text(), "Start");
+    EXPECT_TRUE(control<QPushButton>("bStart")->isEnabled());
+    EXPECT_EQ(control<QPushButton>("bStop")->text(), "Stop ");
+    EXPECT_FALSE(control<QPushButton>("bStop")->isEnabled());
+    EXPECT_EQ(control<QGroupBox>("gbPatientInfo")->title(), "Patient Info");
+    EXPECT_EQ(control<QGroupBox>("gbDeviceInfo")->title(), "Device Info");
+    EXPECT_EQ(control<QGroupBox>("gbParameters")->title(), "Parameters");
+    for (const char* name : {"ePID", "eFirstName", "eLastName", "eSex", "eDOB", "eBedID", "eTime"}) {
+        EXPECT_TRUE(shown(name).isEmpty()) << name;
+        EXPECT_TRUE(control<QLineEdit>(name)->isReadOnly()) << name;
+    }
+    EXPECT_TRUE(control<QPlainTextEdit>("mParameters")->isReadOnly());
+}
+
+TEST_F(DedalusOrmawebPanel, AMessageIsShownAcknowledgedAndLoggedBothWays) {
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    EXPECT_FALSE(control<QPushButton>("bStart")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("bStop")->isEnabled());
+
+    EXPECT_EQ(ask(client, kExample), kAck);
+    ASSERT_TRUE(waitUntil([&] { return shown("ePID") == "P1"; }));
+    EXPECT_EQ(shown("eFirstName"), "");
+    EXPECT_EQ(shown("eLastName"), "");
+    EXPECT_EQ(shown("eDOB"), "");
+    EXPECT_EQ(shown("eSex"), "D1");
+    EXPECT_EQ(shown("eBedID"), "BED7");
+    EXPECT_EQ(shown("eTime"), "T1");
+    EXPECT_EQ(control<QPlainTextEdit>("mParameters")->toPlainText(), "HR 72 bpm\n  ");
+
+    const QString ack = QString::fromLatin1(kAck.chopped(2));
+    ASSERT_TRUE(traffic.waitForCount(2));
+    EXPECT_EQ(traffic.texts(), (QStringList{QString::fromLatin1(kExample), ack}));
+    EXPECT_TRUE(traffic.entries()[0].rx);
+    EXPECT_FALSE(traffic.entries()[1].rx);
+
+    QFile log(folder.filePath(QStringLiteral("log/Dedalus Ormaweb_trace_2022090614.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(),
+              "14:05:33 : RX: 14:05:33 [VT]MSH|^~\\&|VANTRIX||ORMAWEB||20220906140533||ORU^R01|42|P|2.4[CR]"
+              "PID|1||P1||NAME^GIVEN||D1|F[CR]PV1|1|I|BED7|[CR]OBR|1|||X|||T1|[CR]OBX|1|NM|HR||72|bpm|[CR]["
+              "FS][CR]\r\n"
+              "14:05:33 : TX: 14:05:33 [VT]MSH|^~\\&|MIRTH||VANTRIX|DEDALUS|20180806135524||ACK^R01^ACK|"
+              "20180806135524|P|2.4[CR]MSA|AA|1|Message Accepted[CR][FS][CR]\r\n");
+}
+
+TEST_F(DedalusOrmawebPanel, EveryReadGetsOneAcknowledgementAlsoAfterStop) {
+    const quint16 port = start();
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    EXPECT_EQ(ask(client, kExample + kExample), kAck);
+    EXPECT_EQ(ask(client, "not HL7 at all"), kAck);
+
+    QTest::mouseClick(control<QPushButton>("bStop"), Qt::LeftButton);
+    EXPECT_FALSE(server()->active());
+    EXPECT_TRUE(control<QPushButton>("bStart")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("bStop")->isEnabled());
+    TFakeClient late;
+    EXPECT_FALSE(late.connectTo(port));
+    EXPECT_EQ(ask(client, QByteArray(1, '\x0b')), kAck);
+    ASSERT_TRUE(traffic.waitForCount(6));
+    EXPECT_EQ(client.received(), "");
+
+    TFakeClient again;
+    ASSERT_TRUE(again.connectTo(start()));
+    EXPECT_EQ(ask(again, kExample), kAck);
+}
+
+TEST_F(DedalusOrmawebPanel, BadPeersEndAtMostTheirOwnConnection) {
+    const quint16 port = start();
+    QRandomGenerator random(27);
+    QByteArray noise(512 * 1024, '\0');
+    for (char& byte : noise) byte = char(random.bounded(256));
+    const QByteArray megabyte = kExample + QByteArray(1024 * 1024, '|');
+
+    TFakeClient flood, quitter, big, good;
+    ASSERT_TRUE(flood.connectTo(port));
+    ASSERT_TRUE(quitter.connectTo(port));
+    ASSERT_TRUE(big.connectTo(port));
+    flood.send(noise);
+    quitter.send(kExample);
+    quitter.close();
+    big.send(megabyte);
+
+    ASSERT_TRUE(good.connectTo(port));
+    EXPECT_EQ(ask(good, kExample), kAck);
+    ASSERT_TRUE(big.waitForBytes(kAck.size(), 10s));
+    EXPECT_EQ(big.received().left(kAck.size()), kAck);
+    ASSERT_TRUE(flood.waitForBytes(kAck.size(), 10s));
+    EXPECT_EQ(flood.received().left(kAck.size()), kAck);
+    EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));
+    EXPECT_TRUE(server()->active());
+}

@@ -1,0 +1,178 @@
+#include "paging/tetronik_oscar_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <memory>
+
+#include "fake_client.h"
+#include "platform/clock.h"
+#include "platform/tcp_server.h"
+#include "temp_folder.h"
+#include "traffic_recorder.h"
+#include "wait_until.h"
+
+namespace {
+
+const QByteArray kCRLF("\r\n");
+const QByteArray kLogin(
+    "<ESPA-X><REQ.LOGIN invokeID=\"0\"><LI-CLIENT>VANTRIX</LI-CLIENT></REQ.LOGIN></ESPA-X>");
+const QByteArray kHeartbeat("<ESPA-X><REQ.HEARTBEAT invokeID=\"2798\"/></ESPA-X>");
+const QByteArray kPageStart(
+    "<ESPA-X><REQ.P-START invokeID=\"2796\"><CP-GROUPID>ICU-3</CP-GROUPID>"
+    "<CP-TEXTMSG>Bed 7 Asystole</CP-TEXTMSG></REQ.P-START></ESPA-X>");
+
+QByteArray loginReply() {
+    return TTetronikOscarProtocol::header() + TTetronikOscarProtocol::loginDocument();
+}
+QByteArray heartbeatReply() {
+    return TTetronikOscarProtocol::header() + TTetronikOscarProtocol::heartbeatDocument();
+}
+QByteArray pageStartReply() {
+    return TTetronikOscarProtocol::header() + TTetronikOscarProtocol::pageStartDocument();
+}
+
+class TetronikOscarPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel = std::make_unique<TTetronikOscarFrame>(QStringLiteral("Tetronik Oscar"));
+        panel->show();
+    }
+
+    template <class T>
+    T* control(const char* name) {
+        T* found = panel->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    TTcpServer* server() { return panel->findChild<TTcpServer*>(QStringLiteral("tcpServer")); }
+
+    quint16 start() {
+        control<QLineEdit>("ePort")->setText(QStringLiteral("0"));
+        QTest::mouseClick(control<QPushButton>("bStart"), Qt::LeftButton);
+        return server()->listeningPort();
+    }
+
+    QByteArray ask(TFakeClient& client, const QByteArray& request, qsizetype replySize) {
+        client.takeReceived();
+        client.send(request);
+        EXPECT_TRUE(client.waitForBytes(replySize));
+        return client.takeReceived();
+    }
+
+    TTempWorkingFolder folder;
+    TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
+    TTrafficRecorder traffic;
+    std::unique_ptr<TTetronikOscarFrame> panel;
+};
+
+}  // namespace
+
+TEST_F(TetronikOscarPanel, ControlsStartAsTheServerPanelShowsThem) {
+    EXPECT_EQ(control<QLabel>("Label1")->text(), "Port");
+    EXPECT_EQ(control<QLineEdit>("ePort")->text(), "2023");
+    EXPECT_EQ(control<QPushButton>("bStart")->text(), "Start");
+    EXPECT_TRUE(control<QPushButton>("bStart")->isEnabled());
+    EXPECT_EQ(control<QPushButton>("bStop")->text(), "Stop ");
+    EXPECT_FALSE(control<QPushButton>("bStop")->isEnabled());
+    EXPECT_EQ(control<QCheckBox>("cbBusy")->text(), "Reply as Busy");
+    EXPECT_FALSE(control<QCheckBox>("cbBusy")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("cbEnabled")->isVisible());
+    auto* alarms = control<QPlainTextEdit>("mAlarms");
+    EXPECT_TRUE(alarms->isVisible());
+    EXPECT_TRUE(alarms->isReadOnly());
+    EXPECT_TRUE(alarms->toPlainText().isEmpty());
+    EXPECT_FALSE(server()->active());
+}
+
+TEST_F(TetronikOscarPanel, RequestsGetTheFixedRepliesAndPagesAreListedAndLogged) {
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    EXPECT_FALSE(control<QPushButton>("bStart")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("bStop")->isEnabled());
+
+    const QByteArray login = ask(client, kLogin, 457);
+    EXPECT_EQ(login.size(), 457);
+    EXPECT_EQ(login, loginReply() + kCRLF);
+    EXPECT_EQ(login[9], '\x8F');
+    EXPECT_EQ(ask(client, kHeartbeat, 512), heartbeatReply() + kCRLF);
+    EXPECT_EQ(ask(client, kPageStart, 512), pageStartReply() + kCRLF);
+    EXPECT_EQ(ask(client, "<req.heartbeat/>", 2), kCRLF);
+
+    auto* alarms = control<QPlainTextEdit>("mAlarms");
+    ASSERT_TRUE(waitUntil([&] { return !alarms->toPlainText().isEmpty(); }));
+    EXPECT_EQ(alarms->toPlainText(), "14:05:33 MSG = Bed 7 Asystole Group ID = ICU-3");
+
+    ASSERT_TRUE(traffic.waitForCount(8));
+    EXPECT_EQ(traffic.texts(),
+              (QStringList{QString::fromLatin1(kLogin), QString::fromLatin1(loginReply()),
+                           QString::fromLatin1(kHeartbeat), QString::fromLatin1(heartbeatReply()),
+                           QString::fromLatin1(kPageStart), QString::fromLatin1(pageStartReply()),
+                           "<req.heartbeat/>", ""}));
+
+    QFile log(folder.filePath(QStringLiteral("log/Tetronik Oscar_trace_2022090614.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], "14:05:33 : RX: 14:05:33 " + kLogin + "\r");
+    EXPECT_EQ(lines[1], "14:05:33 : TX: 14:05:33 EX[NUL][NUL][STX][NUL][NUL][NUL][NUL]\x8F" +
+                            TTetronikOscarProtocol::loginDocument() + "\r");
+    EXPECT_EQ(lines[6], "14:05:33 : RX: 14:05:33 <req.heartbeat/>\r");
+    EXPECT_EQ(lines[7], "14:05:33 : TX: 14:05:33 \r");
+    EXPECT_EQ(lines[8], "");
+}
+
+TEST_F(TetronikOscarPanel, ClientsAreServedSideBySideAndStopKeepsThem) {
+    const quint16 port = start();
+    TFakeClient first, second;
+    ASSERT_TRUE(first.connectTo(port));
+    ASSERT_TRUE(second.connectTo(port));
+    first.send(kHeartbeat);
+    second.send(kLogin);
+    ASSERT_TRUE(first.waitForBytes(512));
+    ASSERT_TRUE(second.waitForBytes(457));
+    EXPECT_EQ(first.takeReceived(), heartbeatReply() + kCRLF);
+    EXPECT_EQ(second.takeReceived(), loginReply() + kCRLF);
+
+    QTest::mouseClick(control<QPushButton>("bStop"), Qt::LeftButton);
+    EXPECT_FALSE(server()->active());
+    EXPECT_TRUE(control<QPushButton>("bStart")->isEnabled());
+    TFakeClient late;
+    EXPECT_FALSE(late.connectTo(port));
+    EXPECT_EQ(ask(first, kPageStart, 512), pageStartReply() + kCRLF);
+
+    TFakeClient again;
+    ASSERT_TRUE(again.connectTo(start()));
+    EXPECT_EQ(ask(again, kLogin, 457), loginReply() + kCRLF);
+}
+
+TEST_F(TetronikOscarPanel, BadPeersEndAtMostTheirOwnConnection) {
+    const quint16 port = start();
+    QRandomGenerator random(35);
+    QByteArray noise(512 * 1024, '\0');
+    for (char& byte : noise) byte = char(random.bounded(256));
+    const QByteArray megabyte = kHeartbeat + QByteArray(1024 * 1024, 'y');
+
+    TFakeClient flood, quitter, big, good;
+    ASSERT_TRUE(flood.connectTo(port));
+    ASSERT_TRUE(quitter.connectTo(port));
+    ASSERT_TRUE(big.connectTo(port));
+    flood.send(noise);
+    quitter.send(kPageStart);
+    quitter.close();
+    big.send(megabyte);
+
+    ASSERT_TRUE(good.connectTo(port));
+    EXPECT_EQ(ask(good, kLogin, 457), loginReply() + kCRLF);
+    ASSERT_TRUE(big.waitForBytes(512, 10s));
+    EXPECT_EQ(big.received().left(512), heartbeatReply() + kCRLF);
+    ASSERT_TRUE(flood.waitForBytes(2, 10s));
+    EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));
+    EXPECT_TRUE(server()->active());
+}
