@@ -4,10 +4,13 @@
 #include <array>
 
 #include "core/instrument_frame.h"
+#include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
 #include "devices/ge_carescape_instrument_frame.h"
+#include "devices/medival_artic_sun5000_instrument_frame.h"
 #include "hl7/dedalus_ormaweb_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
+#include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
 
 namespace {
@@ -20,18 +23,18 @@ struct TFactoryRow {
 // The names in the order they are compared. A row's creator stays null until its
 // simulator is built; such a row yields no panel.
 constexpr std::array<TFactoryRow, 13> kRows = {{
-    {"BD Alaris Infusion Pump", nullptr},
+    {"BD Alaris Infusion Pump", &TFrameFactory::NewBDAlarisFrame},
     {"QualcommLife Capsule Smartlinx", nullptr},
     {"Exprivia", nullptr},
     {"Mindray eGateway Alarm Channel", &TFrameFactory::NewEGateway_6_3_Alarms},
     {"eGateway7", nullptr},
     {"Tetronik Oscar", &TFrameFactory::NewTetronikOscar},
-    {"Medical ArticSun 5000", nullptr},
+    {"Medical ArticSun 5000", &TFrameFactory::NewMedivalArticSun5000},
     {"Cozy Baby", &TFrameFactory::NewCozyBaby},
     {"NK Pager Gateway", nullptr},
     {"WebAlarm", nullptr},
     {"Dedalus Ormaweb", &TFrameFactory::NewDedalusOrmaweb},
-    {"Axis", nullptr},
+    {"Axis", &TFrameFactory::NewAxis},
     {"GE Carescape B650", &TFrameFactory::NewGECarescape},
 }};
 
@@ -92,4 +95,16 @@ TInstrumentFrame* TFrameFactory::NewGECarescape(QWidget* aParent, QObject*, cons
 
 TInstrumentFrame* TFrameFactory::NewTetronikOscar(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TTetronikOscarFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewBDAlarisFrame(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TBDAlarisFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewMedivalArticSun5000(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TMedivalArticSun5000InstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewAxis(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TAxisInstrumentFrame(aName), aParent);
 }

@@ -26,9 +26,12 @@ public:
     using Creator = TInstrumentFrame* (*)(QWidget* aParent, QObject* AOwner, const QString& aName);
 
     // The rows' operations: each creates its simulator's panel and places it.
+    static TInstrumentFrame* NewBDAlarisFrame(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewEGateway_6_3_Alarms(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewMedivalArticSun5000(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewCozyBaby(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewDedalusOrmaweb(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewGECarescape(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewTetronikOscar(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewAxis(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

@@ -1,6 +1,7 @@
 #include "platform/socket_port.h"
 
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -45,8 +46,16 @@ void TSocketPort::setOutputBufferSize(int size) {
     fOutputBufferSize = size;
 }
 
+quint16 TSocketPort::listeningPort() const {
+    return fServer ? fServer->serverPort() : 0;
+}
+
 void TSocketPort::open() {
-    if (fSocket) return;
+    if (fServerMode) {
+        openServer();
+        return;
+    }
+    if (isOpen()) return;
     const QString address = fRemoteAddress.trimmed();
     if (address.isEmpty())
         throw TSocketError(QStringLiteral("Cannot open the socket port: no remote address set"));
@@ -65,25 +74,37 @@ void TSocketPort::open() {
 }
 
 void TSocketPort::close() {
+    flush();
+    const bool wasListening = fServer != nullptr;
+    if (fServer) {
+        fServer->close();
+        // Not deleted here: close() may be called from a handler of its newConnection.
+        fServer->deleteLater();
+        fServer = nullptr;
+    }
+    bool wasUp = false;
+    if (fSocket) {
+        QTcpSocket* socket = fSocket;
+        wasUp = fUp;
+        releaseSocket();
+        if (wasUp) {
+            // Let what was already written reach the peer, as closing a socket handle does.
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
+            QTimer::singleShot(kLingerTime, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+        } else {
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    if (wasUp || wasListening) emit disconnected();
+}
+
+void TSocketPort::flush() {
     fInput.clear();
     fInputPos = 0;
     fWindow = 0;
-    if (!fSocket) return;
-
-    QTcpSocket* socket = fSocket;
-    const bool wasUp = fUp;
-    releaseSocket();
-    if (wasUp) {
-        // Let what was already written reach the peer, as closing a socket handle does.
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
-        QTimer::singleShot(kLingerTime, socket, &QObject::deleteLater);
-        socket->disconnectFromHost();
-        emit disconnected();
-    } else {
-        socket->abort();
-        socket->deleteLater();
-    }
 }
 
 void TSocketPort::putString(const QString& text) {
@@ -91,6 +112,9 @@ void TSocketPort::putString(const QString& text) {
 }
 
 void TSocketPort::putBytes(const QByteArray& bytes) {
+    if (!fSocket && fServer)
+        throw TSocketError(
+            QStringLiteral("Cannot send: no client is connected to port %1").arg(fServer->serverPort()));
     if (!fSocket) throw TSocketError(QStringLiteral("Cannot send: the socket port is not open"));
     if (bytes.isEmpty()) return;
     const qint64 free = std::max<qint64>(0, fOutputBufferSize - fSocket->bytesToWrite());
@@ -128,6 +152,46 @@ QByteArray TSocketPort::getBytes(int count) {
     return bytes;
 }
 
+void TSocketPort::openServer() {
+    if (isOpen()) return;
+    bool ok = false;
+    const uint port = fLocalPort.trimmed().toUInt(&ok);
+    if (!ok || port > 65535)
+        throw TSocketError(
+            QStringLiteral("Cannot open the socket port: \"%1\" is not a port number from 0 to 65535")
+                .arg(fLocalPort));
+    auto* server = new QTcpServer(this);
+    if (!server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
+        const QString reason = server->errorString();
+        delete server;
+        throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2").arg(port).arg(reason));
+    }
+    connect(server, &QTcpServer::newConnection, this, &TSocketPort::onNewConnection);
+    fServer = server;
+    emit connected();
+}
+
+void TSocketPort::onNewConnection() {
+    while (fServer && fServer->hasPendingConnections()) {
+        QTcpSocket* socket = fServer->nextPendingConnection();
+        if (fSocket) {
+            // One client at a time: a later one learns at once that it is not served.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Ours, not the listener's: it may outlive the listener while what was written drains.
+        socket->setParent(this);
+        fInput.clear();
+        fInputPos = 0;
+        fPeerAddress = socket->peerAddress().toString();
+        fPeerPort = socket->peerPort();
+        attachSocket(socket);
+        emit accepted(socket->peerAddress());
+        if (fSocket == socket && socket->bytesAvailable() > 0) onReadyRead();
+    }
+}
+
 void TSocketPort::attachSocket(QTcpSocket* socket) {
     fSocket = socket;
     fUp = socket->state() == QAbstractSocket::ConnectedState;
@@ -157,7 +221,10 @@ void TSocketPort::onReadyRead() {
 }
 
 void TSocketPort::onSocketError() {
-    if (!fUp) {
+    if (fServer) {
+        // A client that breaks off is simply gone; the port waits for the next one.
+        endConnection({});
+    } else if (!fUp) {
         endConnection(QStringLiteral("Cannot connect to %1: %2").arg(peerText(), fSocket->errorString()));
     } else if (fSocket->error() == QAbstractSocket::RemoteHostClosedError) {
         endConnection({});

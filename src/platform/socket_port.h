@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
+class QTcpServer;
 class QTcpSocket;
 
 // An event-driven TCP port for the UI thread, in the manner of a serial port
@@ -17,7 +19,7 @@ class QTcpSocket;
 class TSocketPort : public QObject {
     Q_OBJECT
 
-  public:
+public:
     static constexpr int kDefaultBufferSize = 4096;
 
     explicit TSocketPort(QObject* parent = nullptr);
@@ -30,20 +32,35 @@ class TSocketPort : public QObject {
     QString remoteAddress() const { return fRemoteAddress; }
     QString remotePort() const { return fRemotePort; }
 
+    // Takes effect at the next open().
+    void setServerMode(bool on) { fServerMode = on; }
+    bool serverMode() const { return fServerMode; }
+    // Server mode: the port to listen on, as the text of an edit box; "0" lets the system choose.
+    void setLocalPort(const QString& port) { fLocalPort = port; }
+    QString localPort() const { return fLocalPort; }
+    // Server mode: the port listened on; 0 when not listening.
+    quint16 listeningPort() const;
+
     void setInputBufferSize(int size);
     void setOutputBufferSize(int size);
     int inputBufferSize() const { return fInputBufferSize; }
     int outputBufferSize() const { return fOutputBufferSize; }
 
     // Starts connecting and returns at once; does nothing when already open.
-    // Throws TSocketError when the address or port text is unusable.
+    // Throws TSocketError when the address or port text is unusable. In server
+    // mode, starts listening, and throws TSocketError when it cannot.
     void open();
-    // True from open() until the connection fails, is closed by the peer or close() is called.
-    bool isOpen() const { return fSocket != nullptr; }
-    // Whether the connection is up, not just being set up.
+    // Client mode: true from open() until the connection fails, is closed by the
+    // peer or close() is called. Server mode: true while listening.
+    bool isOpen() const { return fSocket != nullptr || fServer != nullptr; }
+    // Whether a connection is up, not just being set up.
     bool isConnected() const { return fUp; }
-    // Sends what was already written, then closes; drops unread input.
+    // Sends what was already written, then closes; drops unread input. In server
+    // mode also stops listening.
     void close();
+    // Drops the input not read yet. Written output is handed to the system as it
+    // is written (a client connection: once it is up), so none is held here.
+    void flush();
 
     // Throw TSocketError when the port is not open or the write does not fit
     // the free output buffer; a refused write sends nothing.
@@ -54,15 +71,22 @@ class TSocketPort : public QObject {
     quint8 getByte();
     QByteArray getBytes(int count);
 
-  signals:
+signals:
     // count bytes are waiting (at most the input buffer size). Inside the
     // handler exactly count bytes can be read; any more follow in another
     // emission once the handler has returned.
     void triggerAvail(quint16 count);
+    // Client mode: the connection is up. Server mode: the port is listening.
     void connected();
+    // Client mode: the connection has ended. Server mode: the client has gone, or
+    // the port was closed.
     void disconnected();
+    // Server mode: a client connected and is now the one served.
+    void accepted(const QHostAddress& address);
 
-  private:
+private:
+    void openServer();
+    void onNewConnection();
     void attachSocket(QTcpSocket* socket);
     void releaseSocket();
     void onConnected();
@@ -76,6 +100,8 @@ class TSocketPort : public QObject {
 
     QString fRemoteAddress;
     QString fRemotePort;
+    bool fServerMode = false;
+    QString fLocalPort;
     int fInputBufferSize = kDefaultBufferSize;
     int fOutputBufferSize = kDefaultBufferSize;
 
@@ -83,6 +109,7 @@ class TSocketPort : public QObject {
     QString fPeerAddress;
     quint16 fPeerPort = 0;
 
+    QTcpServer* fServer = nullptr;
     QTcpSocket* fSocket = nullptr;
     bool fUp = false;
 

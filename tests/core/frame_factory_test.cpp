@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 
 #include "core/instrument_frame.h"
+#include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
 #include "devices/ge_carescape_instrument_frame.h"
+#include "devices/medival_artic_sun5000_instrument_frame.h"
 #include "hl7/dedalus_ormaweb_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
+#include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
 
 TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
@@ -72,4 +75,9 @@ TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
     EXPECT_TRUE(qobject_cast<TGECarescapeInstrumentFrame*>(
         TFrameFactory::NewInstrumentFrame("GE Carescape B650", &parent)));
     EXPECT_TRUE(qobject_cast<TTetronikOscarFrame*>(TFrameFactory::NewInstrumentFrame("Tetronik Oscar", &parent)));
+    EXPECT_TRUE(qobject_cast<TBDAlarisFrame*>(TFrameFactory::NewInstrumentFrame("BD Alaris Infusion Pump", &parent)));
+    EXPECT_TRUE(qobject_cast<TAxisInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Axis", &parent)));
+    auto* articSun = TFrameFactory::NewInstrumentFrame("Medical ArticSun 5000", &parent);
+    EXPECT_TRUE(qobject_cast<TMedivalArticSun5000InstrumentFrame*>(articSun));
+    EXPECT_EQ(articSun->objectName(), "MedicalArticSun5000");
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <memory>
 #include <vector>
 
+#include "fake_client.h"
 #include "fake_server.h"
 #include "platform/errors.h"
 #include "recording_dialogs.h"
@@ -21,7 +24,7 @@ void recordInput(TSocketPort& port, QByteArray& input, std::vector<quint16>& cou
 }
 
 class SocketPortTest : public ::testing::Test {
-  protected:
+protected:
     void openTo(quint16 port) {
         fPort.setRemoteAddress(QStringLiteral("127.0.0.1"));
         fPort.setRemotePort(QString::number(port));
@@ -240,6 +243,146 @@ TEST_F(SocketPortTest, OpenRefusesPortTextsThatAreNoPortNumber) {
         EXPECT_FALSE(fPort.isOpen());
         EXPECT_THROW(fPort.putString(QStringLiteral("x")), TSocketError);
     }
+}
+
+// Server mode: the port listens and the middleware connects to it.
+class SocketPortServerTest : public ::testing::Test {
+protected:
+    SocketPortServerTest() {
+        fPort.setServerMode(true);
+        QObject::connect(&fPort, &TSocketPort::connected, [this] { fEvents << QStringLiteral("connected"); });
+        QObject::connect(&fPort, &TSocketPort::disconnected,
+                         [this] { fEvents << QStringLiteral("disconnected"); });
+        QObject::connect(&fPort, &TSocketPort::accepted, [this](const QHostAddress& address) {
+            fEvents << QStringLiteral("accepted ") + address.toString();
+        });
+    }
+
+    quint16 listen() {
+        fPort.setLocalPort(QStringLiteral("0"));
+        fPort.open();
+        return fPort.listeningPort();
+    }
+
+    std::unique_ptr<TFakeClient> connectClient(quint16 port) {
+        auto client = std::make_unique<TFakeClient>();
+        EXPECT_TRUE(client->connectTo(port));
+        return client;
+    }
+
+    static QStringList errors() { return TRecordingDialogs::instance().errors(); }
+
+    TSocketPort fPort;
+    QStringList fEvents;
+};
+
+TEST_F(SocketPortServerTest, TheFirstClientIsServedAndOneConnectingMeanwhileIsClosedUnanswered) {
+    QByteArray input;
+    std::vector<quint16> counts;
+    recordInput(fPort, input, counts);
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(fPort.isOpen());
+    EXPECT_FALSE(fPort.isConnected());
+    EXPECT_EQ(fEvents, QStringList{QStringLiteral("connected")});
+
+    auto first = connectClient(port);
+    ASSERT_TRUE(waitUntil([&] { return fPort.isConnected(); }));
+    TFakeClient second;
+    second.connectTo(port);  // may already be closed again by the time it would report
+    EXPECT_TRUE(second.waitForDisconnect()) << "a second client must not be left hanging";
+
+    fPort.putString(QStringLiteral("$,13,\u00e9\n"));
+    ASSERT_TRUE(first->waitForBytes(7));
+    EXPECT_EQ(first->received(), QByteArray("$,13,\xE9\n"));
+    first->send("hello");
+    EXPECT_TRUE(waitUntil([&] { return input == "hello"; })) << input.constData();
+    EXPECT_TRUE(second.received().isEmpty());
+    EXPECT_EQ(fEvents, (QStringList{QStringLiteral("connected"), QStringLiteral("accepted 127.0.0.1")}));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+TEST_F(SocketPortServerTest, OnceTheClientHasGoneTheNextOneIsServed) {
+    const quint16 port = listen();
+    auto first = connectClient(port);
+    ASSERT_TRUE(waitUntil([&] { return fPort.isConnected(); }));
+    first->close();
+    ASSERT_TRUE(waitUntil([&] { return !fPort.isConnected(); }));
+    EXPECT_THROW(fPort.putString(QStringLiteral("nobody")), TSocketError);
+    EXPECT_TRUE(fPort.isOpen()) << "the port must go on listening";
+
+    auto next = connectClient(port);
+    ASSERT_TRUE(waitUntil([&] { return fPort.isConnected(); }));
+    fPort.putString(QStringLiteral("next"));
+    ASSERT_TRUE(next->waitForBytes(4));
+    EXPECT_EQ(next->received(), "next");
+    EXPECT_EQ(fEvents, (QStringList{QStringLiteral("connected"), QStringLiteral("accepted 127.0.0.1"),
+                                    QStringLiteral("disconnected"), QStringLiteral("accepted 127.0.0.1")}));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+TEST_F(SocketPortServerTest, CloseDeliversWhatWasWrittenEndsTheClientAndFreesThePort) {
+    const quint16 port = listen();
+    auto client = connectClient(port);
+    ASSERT_TRUE(waitUntil([&] { return fPort.isConnected(); }));
+    fPort.putString(QStringLiteral("last"));
+    fPort.close();
+    EXPECT_FALSE(fPort.isOpen());
+    EXPECT_EQ(fPort.listeningPort(), 0);
+    EXPECT_TRUE(client->waitForDisconnect());
+    EXPECT_EQ(client->received(), "last");
+    EXPECT_EQ(fEvents.count(QStringLiteral("disconnected")), 1);
+
+    TFakeClient late;
+    EXPECT_FALSE(late.connectTo(port)) << "still listening after close";
+    fPort.setLocalPort(QString::number(port));
+    fPort.open();
+    EXPECT_EQ(fPort.listeningPort(), port);
+    auto again = connectClient(port);
+    EXPECT_TRUE(waitUntil([&] { return fPort.isConnected(); }));
+}
+
+TEST_F(SocketPortServerTest, SendingWithNobodyConnectedIsRefusedNamingThePort) {
+    const quint16 port = listen();
+    try {
+        fPort.putString(QStringLiteral("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const TSocketError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Cannot send: no client is connected to port %1").arg(port));
+    }
+}
+
+TEST_F(SocketPortServerTest, APortThatCannotBeListenedOnIsRefused) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::AnyIPv4, 0));
+    for (const QString& text :
+         {QString::number(taken.serverPort()), QStringLiteral("abc"), QStringLiteral("70000"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        fPort.setLocalPort(text);
+        EXPECT_THROW(fPort.open(), TSocketError);
+        EXPECT_FALSE(fPort.isOpen());
+    }
+    EXPECT_TRUE(fEvents.isEmpty());
+}
+
+TEST_F(SocketPortServerTest, FlushDropsInputNotReadYet) {
+    bool flushed = false;
+    QByteArray input;
+    QObject::connect(&fPort, &TSocketPort::triggerAvail, [&](quint16 count) {
+        if (!flushed) {
+            flushed = true;
+            fPort.flush();
+            return;
+        }
+        input += fPort.getBytes(count);
+    });
+    auto client = connectClient(listen());
+    ASSERT_TRUE(waitUntil([&] { return fPort.isConnected(); }));
+    client->send("dropped");
+    ASSERT_TRUE(waitUntil([&] { return flushed; }));
+    runEventLoop(100ms);  // dropped input would be announced again right away
+    client->send("k");
+    EXPECT_TRUE(waitUntil([&] { return input == "k"; })) << input.constData();
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+#include "devices/medival_artic_sun5000_instrument_frame.h"
+
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+#include "devices/artic_sun_line.h"
+#include "platform/dialogs.h"
+#include "platform/error_reporter.h"
+#include "platform/socket_port.h"
+
+namespace {
+
+struct TFieldBox {
+    const char* label;
+    const char* text;
+};
+
+// In tag order, 1 to 23; 8 and 9 share their label on the device's own list.
+constexpr TFieldBox kFields[TArticSunLine::kFieldCount] = {
+    {"SequenceStartIndicator", "13"},
+    {"SerialSequenceNumber", "36.5"},
+    {"PatientTemperature1", "36.4"},
+    {"PatientTemperature2", "34.5"},
+    {"PatientTargetTemperature", "2"},
+    {"OperatingMode", "0"},
+    {"DiagnosticMode", "14.3"},
+    {"OutletWaterTemperature", "14.4"},
+    {"OutletWaterTemperature", "16.5"},
+    {"InletWaterTemperature", "4.6"},
+    {"ChillerWaterTemperature", "14.2"},
+    {"WaterOutletTemperature", "0"},
+    {"TemperatureDisplayMode", "0"},
+    {"CommunicationsOutput", "60"},
+    {"CurrentAlarmNumber", "0"},
+    {"FlowRate", "2.3"},
+    {"ReservoirLevelLastMeasure", "5"},
+    {"InletPressure", "-7.1"},
+    {"HeaterPower", "0"},
+    {"MixingPumpPower", "45"},
+    {"FlowPumpPower", "165"},
+    {"ControlParameterMode", "1"},
+    {"SoftwareVersion", "4.00"},
+};
+constexpr int kAlarmField = 15;
+constexpr int kRowsPerColumn = 8;
+constexpr int kColumnWidth = 240;
+constexpr int kRowHeight = 25;
+
+const char* const kTagProperty = "tag";
+
+QPushButton* button(const QString& name, const QString& text, QWidget* parent, QRect geometry) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    return b;
+}
+
+}  // namespace
+
+TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const QString& aName,
+                                                                         QWidget* parent)
+    : TInstrumentFrame(aName, parent) {
+    // Wide enough for three columns of field boxes.
+    resize(740, 485);
+    setPicture(QStringLiteral(":/pictures/artic_sun.svg"));
+    buildHeader();
+    buildBody();
+
+    AlarmPort = new TSocketPort(this);
+    AlarmPort->setObjectName(QStringLiteral("AlarmPort"));
+    AlarmPort->setServerMode(true);
+    AlarmPort->setLocalPort(QString::number(TArticSunLine::kDefaultPort));
+    TimerSend = new QTimer(this);
+    TimerSend->setObjectName(QStringLiteral("TimerSend"));
+    TimerSend->setInterval(5000);
+
+    onEvent(ButtonOpen, &QPushButton::clicked, [this] { ButtonOpenClick(); });
+    onEvent(ButtonClose, &QPushButton::clicked, [this] { ButtonCloseClick(); });
+    onEvent(ButtonAuto, &QPushButton::clicked, [this] { ButtonAutoClick(); });
+    onEvent(bSendAlarm, &QPushButton::clicked, [this] { bSendAlarmClick(); });
+    onEvent(TimerSend, &QTimer::timeout, [this] { TimerSendTimer(); });
+    connect(AlarmPort, &TSocketPort::accepted, this, [this](const QHostAddress& aAddress) {
+        TErrorReporter::run([&] { AlarmPortWsAccept(aAddress); });
+    });
+    // The device never reads what the middleware sends; dropping it keeps it from piling up.
+    connect(AlarmPort, &TSocketPort::triggerAvail, AlarmPort, [this] { AlarmPort->flush(); });
+    onEvent(AlarmPort, &TSocketPort::connected, [this] { AlarmPortWsConnect(); });
+    onEvent(AlarmPort, &TSocketPort::disconnected, [this] { AlarmPortWsDisconnect(); });
+}
+
+void TMedivalArticSun5000InstrumentFrame::buildHeader() {
+    Label2 = new QLabel(QStringLiteral("Port"), pHeader);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(290, 47);
+    ePort = new QLineEdit(QString::number(TArticSunLine::kDefaultPort), pHeader);
+    ePort->setObjectName(QStringLiteral("ePort"));
+    ePort->setGeometry(324, 44, 70, 22);
+    ePort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ePort));
+    ButtonOpen =
+        button(QStringLiteral("ButtonOpen"), QStringLiteral("Open port"), pHeader, {290, 80, 100, 25});
+    ButtonClose =
+        button(QStringLiteral("ButtonClose"), QStringLiteral("Close Port"), pHeader, {396, 80, 100, 25});
+    ButtonClose->setEnabled(false);
+    ButtonAuto =
+        button(QStringLiteral("ButtonAuto"), QStringLiteral("Start Auto Send"), pHeader, {502, 80, 120, 25});
+    ButtonAuto->setEnabled(false);
+}
+
+void TMedivalArticSun5000InstrumentFrame::buildBody() {
+    QWidget* area = body();
+    for (int n = 1; n <= TArticSunLine::kFieldCount; ++n) {
+        const TFieldBox& field = kFields[n - 1];
+        const int x = 8 + ((n - 1) / kRowsPerColumn) * kColumnWidth;
+        const int y = 8 + ((n - 1) % kRowsPerColumn) * kRowHeight;
+        auto* label = new QLabel(QString::fromLatin1(field.label), area);
+        label->setGeometry(x, y + 3, 168, 16);
+        auto* box = new QLineEdit(QString::fromLatin1(field.text), area);
+        box->setObjectName(QStringLiteral("EditField%1").arg(n));
+        box->setProperty(kTagProperty, n);
+        box->setGeometry(x + 170, y, 58, 22);
+        if (n == kAlarmField) {
+            label->setStyleSheet(QStringLiteral("color: red"));
+            box->setToolTip(
+                QStringLiteral("See \"Alarm & Alert AS 5000 SW 2.0 - BAW2800046 PK2800228 - 05-2017\" for "
+                               "list alarms from 01 to 118"));
+        }
+    }
+    bSendAlarm = button(QStringLiteral("bSendAlarm"), QStringLiteral("Send Message"), area,
+                        {8, 12 + kRowsPerColumn * kRowHeight, 110, 25});
+    bSendAlarm->setEnabled(false);
+
+    // Along the bottom of the body, outside the scrolling part.
+    pStatus = new QLabel(pBody);
+    pStatus->setObjectName(QStringLiteral("pStatus"));
+    pStatus->setFrameShape(QFrame::StyledPanel);
+    pStatus->setFrameShadow(QFrame::Sunken);
+    pStatus->setContentsMargins(4, 2, 4, 2);
+    pBody->layout()->addWidget(pStatus);
+}
+
+void TMedivalArticSun5000InstrumentFrame::ButtonOpenClick() {
+    // The buttons first: when opening fails, they stay as if open and the next send retries.
+    bSendAlarm->setEnabled(true);
+    ButtonClose->setEnabled(true);
+    ButtonAuto->setEnabled(true);
+    ButtonOpen->setEnabled(false);
+    if (!AlarmPort->isOpen()) ConnectPort();
+}
+
+void TMedivalArticSun5000InstrumentFrame::ButtonCloseClick() {
+    ButtonOpen->setEnabled(true);
+    ButtonClose->setEnabled(false);
+    ButtonAuto->setEnabled(false);
+    bSendAlarm->setEnabled(false);
+    if (AlarmPort->isOpen()) {
+        AlarmPort->flush();
+        AlarmPort->close();
+    }
+}
+
+void TMedivalArticSun5000InstrumentFrame::ConnectPort() {
+    AlarmPort->setLocalPort(ePort->text());
+    AlarmPort->open();
+}
+
+void TMedivalArticSun5000InstrumentFrame::ButtonAutoClick() {
+    if (TimerSend->isActive()) {
+        TimerSend->stop();
+        ButtonAuto->setText(QStringLiteral("Start Auto Send"));
+    } else {
+        TimerSend->start();
+        ButtonAuto->setText(QStringLiteral("Stop Auto Send"));
+    }
+}
+
+void TMedivalArticSun5000InstrumentFrame::TimerSendTimer() {
+    TimerSend->stop();
+    SendMessage(LoadAlarm());
+    TimerSend->start();
+}
+
+void TMedivalArticSun5000InstrumentFrame::bSendAlarmClick() {
+    SendMessage(LoadAlarm());
+}
+
+QString TMedivalArticSun5000InstrumentFrame::LoadAlarm() const {
+    QList<TArticSunField> fields;
+    for (const QLineEdit* box : body()->findChildren<QLineEdit*>())
+        if (box->objectName().contains(QLatin1String("EditField")))
+            fields.append({box->property(kTagProperty).toInt(), box->text()});
+    return TArticSunLine::LoadAlarm(fields);
+}
+
+void TMedivalArticSun5000InstrumentFrame::SendMessage(const QString& aMessage) {
+    try {
+        if (!AlarmPort->isOpen()) ConnectPort();
+        AlarmPort->putString(aMessage);
+        ScriviMemo(aMessage, false);
+    } catch (...) {
+        TDialogs::current().showMessage(TErrorReporter::currentExceptionText());
+    }
+}
+
+void TMedivalArticSun5000InstrumentFrame::AlarmPortWsAccept(const QHostAddress& aAddress) {
+    pStatus->setText(TArticSunLine::clientStatus(aAddress));
+}
+
+void TMedivalArticSun5000InstrumentFrame::AlarmPortWsConnect() {
+    pStatus->setText(QStringLiteral("Connected"));
+}
+
+void TMedivalArticSun5000InstrumentFrame::AlarmPortWsDisconnect() {
+    pStatus->setText(QStringLiteral("Disconnected"));
+}

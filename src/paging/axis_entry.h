@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// How the Axis listener lists what arrives.
+class TAxisEntry {
+public:
+    static constexpr quint16 kDefaultPort = 9001;
+    // Taken when the port text is no number.
+    static constexpr quint16 kFallbackPort = 4567;
+
+    // "hh:nn:ss : " and the text as read. Its line breaks (CR LF, LF or CR) become
+    // plain line breaks, so the lines after the first stand without a time.
+    static QString line(const QDateTime& aTime, const QString& aText);
+
+    // The port to listen on for the text of the port box.
+    static quint16 listenPort(const QString& aText);
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/instrument_frame.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class TTcpConnection;
+class TTcpServer;
+
+// "Axis": a plain listener that lists, time-stamped, whatever arrives. It never answers.
+class TAxisInstrumentFrame : public TInstrumentFrame {
+    Q_OBJECT
+public:
+    explicit TAxisInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
+    // Closes the listener and every connection before the panel goes.
+    ~TAxisInstrumentFrame() override;
+
+    // Listens anew on the port then in the box; connections already accepted stay.
+    void StartListening();
+
+protected:
+    // Ticking and unticking alike restart the listener.
+    void cbEnabledClick() override;
+
+private:
+    // Runs on the connection's own thread.
+    void tcpServerExecute(TTcpConnection& aConnection);
+
+    QLabel* lPort;
+    QLineEdit* ePort;
+    QPlainTextEdit* MemoMsg;
+    TTcpServer* tcpServer;
+};

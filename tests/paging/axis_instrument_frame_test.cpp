@@ -1,0 +1,142 @@
+#include "paging/axis_instrument_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "cpu_time.h"
+#include "fake_client.h"
+#include "platform/clock.h"
+#include "platform/tcp_server.h"
+#include "recording_dialogs.h"
+#include "traffic_recorder.h"
+#include "wait_until.h"
+
+
+namespace {
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+class AxisFrameTest : public ::testing::Test {
+protected:
+    AxisFrameTest()
+        : fClock(QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))),
+          fPanel(std::make_unique<TAxisInstrumentFrame>(QStringLiteral("Axis"))) {
+        fPanel->show();
+    }
+
+    template <class T>
+    T* control(const char* name) const {
+        T* found = fPanel->findChild<T*>(QLatin1String(name));
+        if (!found) ADD_FAILURE() << "no control " << name;
+        return found;
+    }
+    TTcpServer* server() const { return control<TTcpServer>("tcpServer"); }
+    QString memo() const { return control<QPlainTextEdit>("MemoMsg")->toPlainText(); }
+    // A click on Enable, with the port text given first.
+    quint16 clickEnable(const QString& port = QStringLiteral("0")) {
+        control<QLineEdit>("ePort")->setText(port);
+        QTest::mouseClick(control<QCheckBox>("cbEnabled"), Qt::LeftButton);
+        return server()->listeningPort();
+    }
+    static QStringList errors() { return TRecordingDialogs::instance().errors(); }
+
+    TFixedClock fClock;
+    std::unique_ptr<TAxisInstrumentFrame> fPanel;
+};
+
+TEST_F(AxisFrameTest, WhatArrivesIsListedTimeStampedAndNeverAnswered) {
+    TTrafficRecorder traffic;
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(clickEnable()));
+    struct Case {
+        QByteArray sent;
+        QString memo;
+    };
+    const std::vector<Case> cases = {
+        {"ABC", "14:05:33 : ABC"},
+        {"line one\r\nline two", "14:05:33 : ABC\n14:05:33 : line one\nline two"},
+        {"caf\xE9", "14:05:33 : ABC\n14:05:33 : line one\nline two\n14:05:33 : caf\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent.constData());
+        client.send(c.sent);
+        EXPECT_TRUE(waitUntil([&] { return memo() == c.memo; })) << memo().toStdString();
+    }
+    runEventLoop(100ms);
+    EXPECT_TRUE(client.received().isEmpty());
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_TRUE(traffic.entries().isEmpty()) << "the Axis panel has its own box and no traffic";
+}
+
+TEST_F(AxisFrameTest, EveryClickOnEnableListensAnewOnThePortThenInTheBox) {
+    const quint16 first = clickEnable();
+    ASSERT_NE(first, 0);
+    TFakeClient before;
+    ASSERT_TRUE(before.connectTo(first));
+
+    const quint16 next = freePort();
+    EXPECT_EQ(clickEnable(QString::number(next)), next) << "unticking restarts the listener too";
+    EXPECT_FALSE(control<QWidget>("pBody")->isVisible());
+    TFakeClient refused;
+    EXPECT_FALSE(refused.connectTo(first));
+    TFakeClient after;
+    ASSERT_TRUE(after.connectTo(next));
+
+    before.send("old");
+    after.send("new");
+    EXPECT_TRUE(waitUntil([&] { return memo().split('\n').size() == 2; })) << memo().toStdString();
+    QStringList lines = memo().split('\n');
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"14:05:33 : new", "14:05:33 : old"}));
+}
+
+TEST_F(AxisFrameTest, PortInUseIsReportedAndTheBodyStillFollowsTheTick) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::AnyIPv4, 0));
+    clickEnable(QString::number(taken.serverPort()));
+    ASSERT_TRUE(waitUntil([] { return !errors().isEmpty(); }));
+    EXPECT_TRUE(errors().first().contains(QString::number(taken.serverPort())))
+        << errors().first().toStdString();
+    EXPECT_TRUE(control<QWidget>("pBody")->isVisible());
+    EXPECT_FALSE(server()->active());
+
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(clickEnable()));
+    client.send("ok");
+    EXPECT_TRUE(waitUntil([&] { return memo() == "14:05:33 : ok"; })) << memo().toStdString();
+}
+
+TEST_F(AxisFrameTest, IdleAndLeavingConnectionsCostNothingAndEndOnlyThemselves) {
+    const quint16 port = clickEnable();
+    std::vector<std::unique_ptr<TFakeClient>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<TFakeClient>());
+        ASSERT_TRUE(idle.back()->connectTo(port));
+    }
+    ASSERT_TRUE(waitUntil([&] { return server()->connectionCount() == 4; }));
+    const auto cpuBefore = processCpuTime();
+    runEventLoop(500ms);
+    // Four connections polling without a pause would burn the whole half second and more.
+    EXPECT_LT(processCpuTime() - cpuBefore, 250ms);
+
+    idle[0]->send("last words");
+    idle[0]->close();
+    ASSERT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));
+    idle[1]->send("still here");
+    EXPECT_TRUE(waitUntil([&] { return memo().contains("still here"); })) << memo().toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    fPanel.reset();  // must not wait for the idle ones to speak
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(idle[i]->waitForDisconnect()) << i;
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+// The real program run as a test lab runs it: no display, driven by options.
+class TTessalyProcess {
+public:
+    TTessalyProcess();
+
+    bool start(const QStringList& arguments);
+    bool isRunning() const { return fProcess.state() != QProcess::NotRunning; }
+    // Waits for the end; false when it did not end in time.
+    bool finish(std::chrono::milliseconds deadline = 20s);
+
+    int exitCode() const { return fProcess.exitCode(); }
+    QString out();
+    QString err();
+
+    struct TResult {
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    // Runs to the end in one go.
+    static TResult run(const QStringList& arguments);
+
+private:
+    QProcess fProcess;
+    QString fOut, fErr;
+};
