@@ -11,6 +11,7 @@
 #include "core/frame_factory.h"
 #include "core/instrument_frame.h"
 #include "core/message_notification.h"
+#include "core/named.h"
 #include "core/string_utils.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
@@ -27,12 +28,6 @@ QFrame* newPanel(QWidget* parent, const char* name, int height) {
     panel->setObjectName(name);
     if (height > 0) panel->setFixedHeight(height);
     return panel;
-}
-
-template <class W>
-W* named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
 }
 
 }  // namespace

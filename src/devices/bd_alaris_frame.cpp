@@ -197,14 +197,12 @@ void TBDAlarisFrame::bClosePortClick() {
 }
 
 void TBDAlarisFrame::StartListening() {
-    if (tcpServer->active()) tcpServer->stopListening();
-    tcpServer->setDefaultPort(TBDAlarisMessages::listenPort(ePort->text()));
-    tcpServer->setActive(true);
+    tcpServer->listenOn(TBDAlarisMessages::listenPort(ePort->text()));
 }
 
 void TBDAlarisFrame::StopListening() {
     // Connections already accepted are still answered.
-    if (tcpServer->active()) tcpServer->stopListening();
+    tcpServer->stopListening();
 }
 
 void TBDAlarisFrame::cbStateClick(int aPumpNumber) {
@@ -257,8 +255,7 @@ void TBDAlarisFrame::refreshValues() {
 void TBDAlarisFrame::tcpServerExecute(TTcpConnection& aConnection) {
     aConnection.sleep(200);
     // Whatever has arrived by now is one request, in one piece or several.
-    QString lRequest;
-    while (aConnection.connected() && !aConnection.inputBufferEmpty()) lRequest += aConnection.readChar();
+    const QString lRequest = aConnection.readWaiting();
     if (lRequest.isEmpty()) return;
     ScriviMemo(lRequest, true);
     const QString lReply = TBDAlarisMessages::GetResponse(fValues.get());

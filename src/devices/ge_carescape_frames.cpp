@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/listen_port.h"
+
 namespace {
 
 // Bytes in hex, blank separated; "00*18" stands for eighteen zero bytes.
@@ -145,11 +147,7 @@ QByteArray TGECarescapeFrames::GetParameterResponse() {
     return parameterFrame();
 }
 
-quint16 TGECarescapeFrames::ListeningPort(const QString& aText) {
-    bool ok = false;
-    const int port = aText.toInt(&ok);
-    return ok && port >= 0 && port <= 0xFFFF ? quint16(port) : kDefaultPort;
-}
+quint16 TGECarescapeFrames::ListeningPort(const QString& aText) { return TListenPort::fromText(aText, kDefaultPort); }
 
 quint8 TGECarescapeFrames::checksum(const QByteArray& aFrame) {
     quint8 sum = 0;

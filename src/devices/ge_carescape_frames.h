@@ -30,7 +30,7 @@ public:
     static QByteArray GetAlarmResponse(const TGECarescapeAlarms& aAlarms);
     static QByteArray GetParameterResponse();
 
-    // The port text as a number; the default port when it is not one.
+    // The port text as a number, the default port when it is not one; out of range is refused.
     static quint16 ListeningPort(const QString& aText);
 
     // The checksum a complete frame (flags included) must carry.

@@ -5,29 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/named.h"
 #include "platform/tcp_server.h"
-
-namespace {
-
-// A peer that never stops sending is cut into requests of this size, so one
-// connection can't take all the memory.
-constexpr qsizetype kMaxRequest = 4 * 1024 * 1024;
-
-// Every character that has arrived, one per byte.
-QString readArrived(TTcpConnection& aContext) {
-    QString message;
-    while (message.size() < kMaxRequest && aContext.connected() && !aContext.inputBufferEmpty())
-        message += aContext.readChar();
-    return message;
-}
-
-template <class Widget>
-Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-}  // namespace
 
 TGECarescapeInstrumentFrame::TGECarescapeInstrumentFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent) {
@@ -123,7 +102,7 @@ QByteArray TGECarescapeInstrumentFrame::GetParameterResponse() const {
 
 void TGECarescapeInstrumentFrame::testerPortExecute(TTcpConnection& aContext) {
     aContext.sleep(200);
-    const QString lIncomingMessage = readArrived(aContext);
+    const QString lIncomingMessage = aContext.readWaiting();
     if (lIncomingMessage.isEmpty()) return;
     ScriviMemo(lIncomingMessage, true);
 

@@ -6,27 +6,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "core/named.h"
 #include "platform/tcp_server.h"
 
 namespace {
-
-// A peer that never stops sending is cut into messages of this size, so one
-// connection can't take all the memory.
-constexpr qsizetype kMaxMessage = 4 * 1024 * 1024;
-
-// Every character that has arrived, one per byte.
-QString readArrived(TTcpConnection& aContext) {
-    QString message;
-    while (message.size() < kMaxMessage && aContext.connected() && !aContext.inputBufferEmpty())
-        message += aContext.readChar();
-    return message;
-}
-
-template <class Widget>
-Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QGroupBox* newGroup(QWidget* parent, const QString& title, const char* name, const QRect& geometry) {
     auto* group = named(new QGroupBox(title, parent), name);
@@ -114,13 +97,11 @@ void TDedalusOrmawebFrame::bStopClick() {
 }
 
 void TDedalusOrmawebFrame::StartListening() {
-    if (tcpServer->active()) tcpServer->stopListening();
-    tcpServer->setDefaultPort(TDedalusOrmawebProtocol::ListeningPort(ePort->text()));
-    tcpServer->setActive(true);
+    tcpServer->listenOn(TDedalusOrmawebProtocol::ListeningPort(ePort->text()));
 }
 
 void TDedalusOrmawebFrame::StopListening() {
-    if (tcpServer->active()) tcpServer->stopListening();
+    tcpServer->stopListening();
 }
 
 void TDedalusOrmawebFrame::ParseMessage(const QString& aMessage) {
@@ -146,7 +127,7 @@ QString TDedalusOrmawebFrame::getResponse() const {
 
 void TDedalusOrmawebFrame::tcpServerExecute(TTcpConnection& aContext) {
     aContext.sleep(200);
-    const QString lMessage = readArrived(aContext);
+    const QString lMessage = aContext.readWaiting();
     if (lMessage.isEmpty()) return;
     ScriviMemo(lMessage, true);
     ScriviLog(lMessage, true);

@@ -1,5 +1,6 @@
 #include "hl7/dedalus_ormaweb_protocol.h"
 
+#include "core/listen_port.h"
 #include "core/string_utils.h"
 
 namespace {
@@ -73,8 +74,4 @@ TDedalusObservation TDedalusOrmawebProtocol::ParseMessage(const QString& aMessag
     return shown;
 }
 
-quint16 TDedalusOrmawebProtocol::ListeningPort(const QString& aText) {
-    bool ok = false;
-    const int port = aText.toInt(&ok);
-    return ok && port >= 0 && port <= 0xFFFF ? quint16(port) : kFallbackPort;
-}
+quint16 TDedalusOrmawebProtocol::ListeningPort(const QString& aText) { return TListenPort::fromText(aText, kFallbackPort); }

@@ -32,6 +32,6 @@ public:
     // segment up to the last CR); a field that no "|" follows reads as empty.
     static TDedalusObservation ParseMessage(const QString& aMessage);
 
-    // The port text as a number; the fallback port when it is not one.
+    // The port text as a number, the fallback port when it is not one; out of range is refused.
     static quint16 ListeningPort(const QString& aText);
 };

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "core/named.h"
 #include "hl7/egateway_parameters.h"
 #include "hl7/egateway_templates.h"
 #include "hl7/egateway_trace_folder.h"
@@ -35,12 +36,6 @@ QStringList memoLines(const QPlainTextEdit* memo) {
 
 void setMemoLines(QPlainTextEdit* memo, const QStringList& lines) {
     memo->setPlainText(lines.join(QLatin1Char('\n')));
-}
-
-template <class Widget>
-Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 QLabel* newLabel(const QString& caption, QWidget* parent, const char* name, int x, int y) {

@@ -45,16 +45,13 @@ void TAxisInstrumentFrame::cbEnabledClick() {
 }
 
 void TAxisInstrumentFrame::StartListening() {
-    if (tcpServer->active()) tcpServer->stopListening();
-    tcpServer->setDefaultPort(TAxisEntry::listenPort(ePort->text()));
-    tcpServer->setActive(true);
+    tcpServer->listenOn(TAxisEntry::listenPort(ePort->text()));
 }
 
 void TAxisInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     // Sleeps on the socket while the peer is quiet.
     if (!aConnection.waitForInput(-1)) return;
-    QString lText;
-    while (!aConnection.inputBufferEmpty()) lText += aConnection.readChar();
+    const QString lText = aConnection.readWaiting();
     if (lText.isEmpty()) return;
     const QString lEntry = TAxisEntry::line(TClock::now(), lText);
     // Queued calls from one thread keep their order, so a connection's entries do too.

@@ -5,31 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/named.h"
 #include "paging/tetronik_oscar_protocol.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
-
-namespace {
-
-// A peer that never stops sending is cut into requests of this size, so one
-// connection can't take all the memory.
-constexpr qsizetype kMaxRequest = 4 * 1024 * 1024;
-
-// Every character that has arrived, one per byte.
-QString readArrived(TTcpConnection& aContext) {
-    QString message;
-    while (message.size() < kMaxRequest && aContext.connected() && !aContext.inputBufferEmpty())
-        message += aContext.readChar();
-    return message;
-}
-
-template <class Widget>
-Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-}  // namespace
 
 TTetronikOscarFrame::TTetronikOscarFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent) {
@@ -83,13 +62,11 @@ void TTetronikOscarFrame::bStopClick() {
 }
 
 void TTetronikOscarFrame::StartListening() {
-    if (tcpServer->active()) tcpServer->stopListening();
-    tcpServer->setDefaultPort(TTetronikOscarProtocol::ListeningPort(ePort->text()));
-    tcpServer->setActive(true);
+    tcpServer->listenOn(TTetronikOscarProtocol::ListeningPort(ePort->text()));
 }
 
 void TTetronikOscarFrame::StopListening() {
-    if (tcpServer->active()) tcpServer->stopListening();
+    tcpServer->stopListening();
 }
 
 QByteArray TTetronikOscarFrame::GetResponse(const QString& aMessage) {
@@ -111,7 +88,7 @@ void TTetronikOscarFrame::listPage(const TEspaxPage& aPage) {
 
 void TTetronikOscarFrame::tcpServerExecute(TTcpConnection& aContext) {
     aContext.sleep(200);
-    const QString lIncomingMessage = readArrived(aContext);
+    const QString lIncomingMessage = aContext.readWaiting();
     if (lIncomingMessage.isEmpty()) return;
     ScriviMemo(lIncomingMessage, true);
     ScriviLog(lIncomingMessage, true);

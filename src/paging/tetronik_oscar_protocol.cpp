@@ -1,5 +1,6 @@
 #include "paging/tetronik_oscar_protocol.h"
 
+#include "core/listen_port.h"
 #include "core/string_utils.h"
 
 namespace {
@@ -91,8 +92,4 @@ QString TTetronikOscarProtocol::pageListLine(const QDateTime& aAt, const TEspaxP
            QStringLiteral(" Group ID = ") + aPage.groupId;
 }
 
-quint16 TTetronikOscarProtocol::ListeningPort(const QString& aText) {
-    bool ok = false;
-    const int port = aText.toInt(&ok);
-    return ok && port >= 0 && port <= 0xFFFF ? quint16(port) : kDefaultPort;
-}
+quint16 TTetronikOscarProtocol::ListeningPort(const QString& aText) { return TListenPort::fromText(aText, kDefaultPort); }

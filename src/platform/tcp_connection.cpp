@@ -1,5 +1,7 @@
 #include "platform/tcp_connection.h"
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QtGlobal>
@@ -167,6 +169,15 @@ quint8 TTcpConnection::readByte() {
 QChar TTcpConnection::readChar() {
     const quint8 byte = readByte();
     return byte < 0x80 ? QChar(byte) : QChar(QChar::ReplacementCharacter);
+}
+
+QString TTcpConnection::readWaiting(qsizetype aLimit) {
+    QString text;
+    while (text.size() < aLimit && connected() && !inputBufferEmpty()) {
+        const QByteArray bytes = fSocket->read(std::min(fSocket->bytesAvailable(), aLimit - text.size()));
+        for (const char byte : bytes) text += byte >= 0 ? QChar(byte) : QChar(QChar::ReplacementCharacter);
+    }
+    return text;
 }
 
 void TTcpConnection::writeLine(const QString& text) {

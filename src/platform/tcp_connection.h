@@ -40,6 +40,11 @@ public:
     bool inputBufferEmpty();
     // Block until a byte arrives.
     QChar readChar();
+    // Every character that has arrived, without waiting for more, up to aLimit:
+    // what one pass of a handler takes as one message.
+    QString readWaiting(qsizetype aLimit = kReadLimit);
+    // Bounds one pass's message, so a peer that never stops sending can't take all memory.
+    static constexpr qsizetype kReadLimit = 4 * 1024 * 1024;
     quint8 readByte();
     // Appends CR LF; every byte is handed to the system before it returns.
     void writeLine(const QString& text);

@@ -72,6 +72,12 @@ void TTcpServer::stopListening() {
     fListener->close();
 }
 
+void TTcpServer::listenOn(quint16 port) {
+    stopListening();
+    setDefaultPort(port);
+    setActive(true);
+}
+
 void TTcpServer::deactivate() {
     fListener->close();
     // Wake them all first, so they wind down side by side.

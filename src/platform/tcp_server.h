@@ -53,6 +53,9 @@ public:
 
     // Stops accepting; the accepted connections are still served.
     void stopListening();
+    // Listens anew on port, wherever it listened before; the accepted connections
+    // are still served. Throws TSocketError as setActive(true) does.
+    void listenOn(quint16 port);
     // Stops accepting, closes every connection and returns once every connection
     // thread has ended. A handler that blocks outside the connection's own calls
     // holds it up.

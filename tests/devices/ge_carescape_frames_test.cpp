@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
+
 #include "ge_carescape_expected.h"
 
 namespace {
@@ -121,7 +123,8 @@ TEST(GECarescapeFrames, PortTextFallsBackTo5123) {
     const struct {
         const char* text;
         quint16 port;
-    } cases[] = {{"5123", 5123}, {"6001", 6001}, {"0", 0},        {"abc", 5123},
-                 {"", 5123},     {"51x", 5123},  {"70000", 5123}, {"-1", 5123}};
+    } cases[] = {{"5123", 5123}, {"6001", 6001}, {"0", 0}, {"abc", 5123}, {"", 5123}, {"51x", 5123}};
     for (const auto& c : cases) EXPECT_EQ(TGECarescapeFrames::ListeningPort(c.text), c.port) << c.text;
+    for (const char* outOfRange : {"70000", "-1"})
+        EXPECT_THROW(TGECarescapeFrames::ListeningPort(outOfRange), TSocketError) << outOfRange;
 }

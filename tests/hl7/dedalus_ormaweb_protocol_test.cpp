@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
+
 // Shown by gtest when a case fails.
 void PrintTo(const TDedalusObservation& o, std::ostream* out) {
     *out << "{" << o.patientId.toStdString() << " | " << o.firstName.toStdString() << " | "
@@ -73,6 +75,7 @@ TEST(DedalusOrmawebProtocol, PortTextThatIsNoNumberGives2023) {
     const struct {
         const char* text;
         quint16 port;
-    } cases[] = {{"5123", 5123}, {"0", 0}, {"abc", 2023}, {"", 2023}, {"65536", 2023}, {"12ab", 2023}};
+    } cases[] = {{"5123", 5123}, {"0", 0}, {"abc", 2023}, {"", 2023}, {"12ab", 2023}};
     for (const auto& c : cases) EXPECT_EQ(TDedalusOrmawebProtocol::ListeningPort(c.text), c.port) << c.text;
+    EXPECT_THROW(TDedalusOrmawebProtocol::ListeningPort("65536"), TSocketError);
 }

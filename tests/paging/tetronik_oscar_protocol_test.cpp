@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
+
 namespace {
 
 const QByteArray kHeader = QByteArray::fromHex("4558000002000000008F");
@@ -95,6 +97,7 @@ TEST(TetronikOscarProtocol, PageListLineAndPortFallback) {
     const struct {
         const char* text;
         quint16 port;
-    } cases[] = {{"2023", 2023}, {"4000", 4000}, {"0", 0}, {"abc", 2023}, {"", 2023}, {"99999", 2023}};
+    } cases[] = {{"2023", 2023}, {"4000", 4000}, {"0", 0}, {"abc", 2023}, {"", 2023}};
     for (const auto& c : cases) EXPECT_EQ(TTetronikOscarProtocol::ListeningPort(c.text), c.port) << c.text;
+    EXPECT_THROW(TTetronikOscarProtocol::ListeningPort("99999"), TSocketError);
 }
