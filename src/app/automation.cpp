@@ -22,11 +22,16 @@ QString unescape(const QString& text) {
             continue;
         }
         const QChar next = text.at(++i);
-        if (next == 'r') result += '\r';
-        else if (next == 'n') result += '\n';
-        else if (next == 't') result += '\t';
-        else if (next == '\\') result += '\\';
-        else result += QString(c) + next;
+        if (next == 'r')
+            result += '\r';
+        else if (next == 'n')
+            result += '\n';
+        else if (next == 't')
+            result += '\t';
+        else if (next == '\\')
+            result += '\\';
+        else
+            result += QString(c) + next;
     }
     return result;
 }
@@ -58,9 +63,15 @@ QList<QWidget*> controlsIn(const QWidget* root, bool skipPanels) {
 }  // namespace
 
 TAutomation::TAutomation(TMainForm& form, QStringList actions, bool listAtEnd, Writer out, Writer err)
-    : fForm(form), fActions(std::move(actions)), fListAtEnd(listAtEnd), fOut(std::move(out)), fErr(std::move(err)) {}
+    : fForm(form),
+      fActions(std::move(actions)),
+      fListAtEnd(listAtEnd),
+      fOut(std::move(out)),
+      fErr(std::move(err)) {}
 
-void TAutomation::start() { QTimer::singleShot(0, this, [this] { runNext(); }); }
+void TAutomation::start() {
+    QTimer::singleShot(0, this, [this] { runNext(); });
+}
 
 void TAutomation::runNext() {
     if (fNext >= fActions.size()) {
@@ -131,7 +142,8 @@ QWidget* TAutomation::control(const QString& name) const {
     for (TInstrumentFrame* panel : fForm.panels())
         if (auto* found = panel->findChild<QWidget*>(name)) onPanels << found;
     if (onPanels.size() == 1) return onPanels.first();
-    if (onPanels.size() > 1) throw TError("unknown control " + name + ": several panels have it, name the panel");
+    if (onPanels.size() > 1)
+        throw TError("unknown control " + name + ": several panels have it, name the panel");
     throw TError("unknown control " + name);
 }
 

@@ -28,8 +28,9 @@ void requireEnabled(const QWidget* control) {
 
 [[noreturn]] void wrongKind(const QWidget* control, const QString& action) {
     const QString kind = TControlDriver::kind(control);
-    throw TError(QStringLiteral("wrong kind: %1 is %2, cannot %3")
-                     .arg(control->objectName(), kind.isEmpty() ? QStringLiteral("not a control") : kind, action));
+    throw TError(
+        QStringLiteral("wrong kind: %1 is %2, cannot %3")
+            .arg(control->objectName(), kind.isEmpty() ? QStringLiteral("not a control") : kind, action));
 }
 
 // An item given as caption, or else as a number counted from 0.
@@ -50,7 +51,8 @@ QString TControlDriver::kind(const QWidget* control) {
     if (qobject_cast<const QAbstractButton*>(control)) return "button";
     if (qobject_cast<const QComboBox*>(control)) return "combo";
     if (qobject_cast<const QLineEdit*>(control)) return "edit";
-    if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control)) return "memo";
+    if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control))
+        return "memo";
     if (qobject_cast<const QListWidget*>(control)) return "list";
     if (qobject_cast<const QLabel*>(control)) return "label";
     if (qobject_cast<const QGroupBox*>(control) && !radios(control).isEmpty()) return "radiogroup";

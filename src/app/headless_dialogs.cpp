@@ -2,4 +2,6 @@
 
 #include "core/string_utils.h"
 
-QString THeadlessDialogs::render(const QString& text) const { return TStringUtils::printable(text); }
+QString THeadlessDialogs::render(const QString& text) const {
+    return TStringUtils::printable(text);
+}

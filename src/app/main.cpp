@@ -46,7 +46,8 @@ int main(int argc, char* argv[]) {
     TMainForm mainForm;
     TfrmWait waitForm;
     if (commandLine.traffic)
-        QObject::connect(&mainForm, &TMainForm::trafficLine, [](const QString& line) { writeLine(stdout, line); });
+        QObject::connect(&mainForm, &TMainForm::trafficLine,
+                         [](const QString& line) { writeLine(stdout, line); });
     TShutdownSignals::closeOnSignal(mainForm);
 
     mainForm.show();

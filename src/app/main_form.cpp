@@ -42,7 +42,9 @@ TMainForm::TMainForm(FrameSource frameSource, QWidget* parent)
     buildControls();
 }
 
-TMainForm::~TMainForm() { TEventBus::GetDefault().UnregisterSubscriber(this); }
+TMainForm::~TMainForm() {
+    TEventBus::GetDefault().UnregisterSubscriber(this);
+}
 
 QStringList TMainForm::instrumentNames() {
     return {"BD Alaris Infusion Pump",
@@ -105,7 +107,8 @@ void TMainForm::buildControls() {
     cbInstrumentList->setGeometry(listLeft, 24, 225, 25);
     bLoadInstrument = named(new QPushButton(QStringLiteral("Load"), pPalette), "bLoadInstrument");
     bLoadInstrument->setGeometry(listLeft + 256, 24, 75, 25);
-    connect(bLoadInstrument, &QPushButton::clicked, this, TErrorReporter::guard([this] { bLoadInstrumentClick(); }));
+    connect(bLoadInstrument, &QPushButton::clicked, this,
+            TErrorReporter::guard([this] { bLoadInstrumentClick(); }));
     mainLayout->addWidget(pPalette);
 
     // The panels stand in a row inside a scroll area, so any number of them fits.
@@ -179,7 +182,8 @@ void TMainForm::bLoadInstrumentClick() {
 bool TMainForm::LoadInstrumentFrame(const QString& aName) {
     TInstrumentFrame* frame = fFrameSource(aName, pInstrumentList, this);
     if (!frame) {
-        lLoadMessage->setText(QStringLiteral("\"%1\" has no simulator in this version of Tessaly.").arg(aName));
+        lLoadMessage->setText(
+            QStringLiteral("\"%1\" has no simulator in this version of Tessaly.").arg(aName));
         lLoadMessage->show();
         return false;
     }
@@ -191,8 +195,9 @@ bool TMainForm::LoadInstrumentFrame(const QString& aName) {
 void TMainForm::subscribe() {
     if (fSubscribed) return;
     TEventBus::GetDefault().RegisterSubscriber(
-        this, {TEventBus::on<TMessageNotification>(
-                  [this](std::unique_ptr<TMessageNotification> event) { OnMessageNotification(std::move(event)); })});
+        this, {TEventBus::on<TMessageNotification>([this](std::unique_ptr<TMessageNotification> event) {
+            OnMessageNotification(std::move(event));
+        })});
     fSubscribed = true;
 }
 
@@ -212,7 +217,8 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
 }
 
 void TMainForm::scheduleFlush() {
-    QMetaObject::invokeMethod(this, [this] { flushTraffic(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { flushTraffic(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::flushTraffic() {
@@ -226,7 +232,9 @@ void TMainForm::flushTraffic() {
     for (const QString& line : lines) emit trafficLine(line);
 }
 
-void TMainForm::CloseButtonClick() { close(); }
+void TMainForm::CloseButtonClick() {
+    close();
+}
 
 QList<TInstrumentFrame*> TMainForm::panels() const {
     return pInstrumentList->findChildren<TInstrumentFrame*>(QString(), Qt::FindDirectChildrenOnly);

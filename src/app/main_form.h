@@ -22,7 +22,8 @@ class TMainForm : public QWidget {
     Q_OBJECT
 public:
     // Makes the panel for a name, placed in the given container; null for no simulator.
-    using FrameSource = std::function<TInstrumentFrame*(const QString& aName, QWidget* aParent, QObject* AOwner)>;
+    using FrameSource =
+        std::function<TInstrumentFrame*(const QString& aName, QWidget* aParent, QObject* AOwner)>;
 
     explicit TMainForm(QWidget* parent = nullptr);
     // Tests pass their own source of panels; the program uses the frame factory.

@@ -30,9 +30,13 @@ TfrmWait::~TfrmWait() {
     if (gInstance == this) gInstance = nullptr;
 }
 
-TfrmWait* TfrmWait::instance() { return gInstance; }
+TfrmWait* TfrmWait::instance() {
+    return gInstance;
+}
 
-void TfrmWait::setMessage(const QString& text) { pMessage->setText(text); }
+void TfrmWait::setMessage(const QString& text) {
+    pMessage->setText(text);
+}
 
 void TfrmWait::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

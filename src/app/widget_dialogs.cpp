@@ -23,4 +23,6 @@ bool TWidgetDialogs::openAddress(const QString& address) {
     return QDesktopServices::openUrl(QUrl::fromUserInput(address));
 }
 
-bool TWidgetDialogs::runScript(const QString& path) { return QProcess::startDetached(path, {}); }
+bool TWidgetDialogs::runScript(const QString& path) {
+    return QProcess::startDetached(path, {});
+}

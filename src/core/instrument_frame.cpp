@@ -91,9 +91,13 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     onEvent(cbEnabled, &QCheckBox::toggled, [this] { cbEnabledClick(); });
 }
 
-void TInstrumentFrame::cbEnabledClick() { pBody->setVisible(cbEnabled->isChecked()); }
+void TInstrumentFrame::cbEnabledClick() {
+    pBody->setVisible(cbEnabled->isChecked());
+}
 
-void TInstrumentFrame::setPicture(const QString& resourcePath) { instrumentImage->setSource(resourcePath); }
+void TInstrumentFrame::setPicture(const QString& resourcePath) {
+    instrumentImage->setSource(resourcePath);
+}
 
 void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX) {
     const QString text = TClock::now().toString(QStringLiteral("hh.mm.ss")) + ' ' + aMessage;
@@ -102,6 +106,7 @@ void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX) {
 
 void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
     const QString line = (aRX ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
-                         TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' + TStringUtils::printable(aMessage);
+                         TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' +
+                         TStringUtils::printable(aMessage);
     TLogManager::scriviLog(line, TLogType::ltTrace, FInstrumentName, QStringLiteral(".\\log\\"), true);
 }

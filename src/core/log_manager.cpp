@@ -41,13 +41,14 @@ QString TLogManager::categoryWord(TLogType category) {
 
 QString TLogManager::fileNameFor(TLogType category, const QString& fileName, const QString& path,
                                  const QDateTime& at) {
-    const QString name = fileName.isEmpty() ? categoryWord(category) : fileName + '_' + categoryWord(category);
+    const QString name =
+        fileName.isEmpty() ? categoryWord(category) : fileName + '_' + categoryWord(category);
     return TAppContext::localPath(path) + name + '_' + at.toString(QStringLiteral("yyyyMMddhh")) +
            QStringLiteral(".log");
 }
 
-void TLogManager::scriviLog(const QString& content, TLogType category, const QString& fileName, const QString& path,
-                            bool writeDate) {
+void TLogManager::scriviLog(const QString& content, TLogType category, const QString& fileName,
+                            const QString& path, bool writeDate) {
     std::lock_guard lock(gWriteLock);
     ensureFolder(TAppContext::localPath(path));
     const QDateTime now = TClock::now();

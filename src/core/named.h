@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLatin1String>
+#include <QString>
 
 // Gives a new control its name, the one tests and the automation find it by.
 template <class W>
-W* named(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
+W* named(W* widget, const QString& name) {
+    widget->setObjectName(name);
     return widget;
 }

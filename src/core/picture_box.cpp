@@ -14,7 +14,8 @@ void TPictureBox::paintEvent(QPaintEvent*) {
     if (!fRenderer.isValid()) return;
     QSizeF size = fRenderer.defaultSize();
     size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
-    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                        size.height());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     fRenderer.render(&painter, target);

@@ -6,18 +6,13 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include "core/named.h"
 #include "platform/tcp_connection.h"
 #include "platform/tcp_server.h"
 
 namespace {
 
 constexpr int kRowHeight = 26;
-
-template <class Control>
-Control* named(Control* control, const QString& name) {
-    control->setObjectName(name);
-    return control;
-}
 
 QLabel* caption(const QString& text, QWidget* parent, int x, int y) {
     auto* label = new QLabel(text, parent);

@@ -4,7 +4,9 @@
 
 #include "platform/errors.h"
 
-quint16 TCozyBabyPort::listenPort(const QString& text) { return TListenPort::fromText(text, kDefaultListenPort); }
+quint16 TCozyBabyPort::listenPort(const QString& text) {
+    return TListenPort::fromText(text, kDefaultListenPort);
+}
 
 int TCozyBabyPort::clientPort(const QString& text) {
     bool ok = false;

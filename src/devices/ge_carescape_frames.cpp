@@ -147,7 +147,9 @@ QByteArray TGECarescapeFrames::GetParameterResponse() {
     return parameterFrame();
 }
 
-quint16 TGECarescapeFrames::ListeningPort(const QString& aText) { return TListenPort::fromText(aText, kDefaultPort); }
+quint16 TGECarescapeFrames::ListeningPort(const QString& aText) {
+    return TListenPort::fromText(aText, kDefaultPort);
+}
 
 quint8 TGECarescapeFrames::checksum(const QByteArray& aFrame) {
     quint8 sum = 0;

@@ -74,4 +74,6 @@ TDedalusObservation TDedalusOrmawebProtocol::ParseMessage(const QString& aMessag
     return shown;
 }
 
-quint16 TDedalusOrmawebProtocol::ListeningPort(const QString& aText) { return TListenPort::fromText(aText, kFallbackPort); }
+quint16 TDedalusOrmawebProtocol::ListeningPort(const QString& aText) {
+    return TListenPort::fromText(aText, kFallbackPort);
+}

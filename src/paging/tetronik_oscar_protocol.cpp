@@ -92,4 +92,6 @@ QString TTetronikOscarProtocol::pageListLine(const QDateTime& aAt, const TEspaxP
            QStringLiteral(" Group ID = ") + aPage.groupId;
 }
 
-quint16 TTetronikOscarProtocol::ListeningPort(const QString& aText) { return TListenPort::fromText(aText, kDefaultPort); }
+quint16 TTetronikOscarProtocol::ListeningPort(const QString& aText) {
+    return TListenPort::fromText(aText, kDefaultPort);
+}

@@ -19,4 +19,6 @@ void TClock::set(std::function<QDateTime()> source) {
     gSource = std::move(source);
 }
 
-void TClock::reset() { set({}); }
+void TClock::reset() {
+    set({});
+}

@@ -14,7 +14,9 @@ public:
 // Fixes the clock for the lifetime of the object.
 class TFixedClock {
 public:
-    explicit TFixedClock(const QDateTime& at) { TClock::set([at] { return at; }); }
+    explicit TFixedClock(const QDateTime& at) {
+        TClock::set([at] { return at; });
+    }
     ~TFixedClock() { TClock::reset(); }
     TFixedClock(const TFixedClock&) = delete;
     TFixedClock& operator=(const TFixedClock&) = delete;

@@ -34,14 +34,26 @@ QString TDialogs::chooseFile(const QString& caption, const QString& folder, cons
     return openFileName(caption, folder, filter);
 }
 
-void TDialogs::answerNextFile(const QString& path) { fFileAnswers << path; }
+void TDialogs::answerNextFile(const QString& path) {
+    fFileAnswers << path;
+}
 
-void TConsoleDialogs::showMessage(const QString& text) { printLine("message: ", render(text)); }
+void TConsoleDialogs::showMessage(const QString& text) {
+    printLine("message: ", render(text));
+}
 
-void TConsoleDialogs::showError(const QString& text) { printLine("error: ", render(text)); }
+void TConsoleDialogs::showError(const QString& text) {
+    printLine("error: ", render(text));
+}
 
-QString TConsoleDialogs::openFileName(const QString&, const QString&, const QString&) { return {}; }
+QString TConsoleDialogs::openFileName(const QString&, const QString&, const QString&) {
+    return {};
+}
 
-bool TConsoleDialogs::openAddress(const QString&) { return false; }
+bool TConsoleDialogs::openAddress(const QString&) {
+    return false;
+}
 
-bool TConsoleDialogs::runScript(const QString&) { return false; }
+bool TConsoleDialogs::runScript(const QString&) {
+    return false;
+}

@@ -14,7 +14,8 @@ void TErrorReporter::report(const QString& text) {
         TDialogs::current().showError(text);
         return;
     }
-    QMetaObject::invokeMethod(app, [text] { TDialogs::current().showError(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [text] { TDialogs::current().showError(text); }, Qt::QueuedConnection);
 }
 
 bool TErrorReporter::run(const std::function<void()>& handler) {

@@ -29,7 +29,8 @@ public:
         connect(ePort, &QLineEdit::textEdited, [this](const QString& text) { seen << "edited " + text; });
         cbMode = add(new QComboBox(body()), "cbMode");
         cbMode->addItems({"Server", "Client"});
-        connect(cbMode, &QComboBox::activated, [this](int index) { seen << "mode " + QString::number(index); });
+        connect(cbMode, &QComboBox::activated,
+                [this](int index) { seen << "mode " + QString::number(index); });
         rgStatus = add(new QGroupBox("Status", body()), "rgStatus");
         for (const char* caption : {"Idle", "Alarm", "Occlusion"}) {
             auto* radio = new QRadioButton(caption, rgStatus);
@@ -68,10 +69,11 @@ protected:
     Automation() { newForm(); }
 
     void newForm() {
-        form = std::make_unique<TMainForm>([](const QString& name, QWidget* parent, QObject*) -> TInstrumentFrame* {
-            if (name != "Axis" && name != "Cozy Baby") return nullptr;
-            return TFrameFactory::place(new TProbePanel(name), parent);
-        });
+        form = std::make_unique<TMainForm>(
+            [](const QString& name, QWidget* parent, QObject*) -> TInstrumentFrame* {
+                if (name != "Axis" && name != "Cozy Baby") return nullptr;
+                return TFrameFactory::place(new TProbePanel(name), parent);
+            });
         form->show();
     }
 
@@ -96,21 +98,23 @@ protected:
 }  // namespace
 
 TEST_F(Automation, DrivesEveryKindOfControlAsAUserWould) {
-    ASSERT_TRUE(run({"load Axis", "tick Axis.cbEnabled", "set ePort   51 23\\r\\n\\t\\\\x", "choose cbMode Client",
-                     "choose rgStatus Occlusion", "choose rgStatus 1", "choose lbPages two", "click bSend",
-                     "set MemoMsg a\\nb", "dump MemoMsg"}));
+    ASSERT_TRUE(run({"load Axis", "tick Axis.cbEnabled", "set ePort   51 23\\r\\n\\t\\\\x",
+                     "choose cbMode Client", "choose rgStatus Occlusion", "choose rgStatus 1",
+                     "choose lbPages two", "click bSend", "set MemoMsg a\\nb", "dump MemoMsg"}));
     TProbePanel* axis = panel(0);
     EXPECT_EQ(axis->ePort->text(), "  51 23\r\n\t\\x");
     EXPECT_EQ(axis->cbMode->currentText(), "Client");
     EXPECT_EQ(axis->lbPages->currentItem()->text(), "two");
-    EXPECT_EQ(axis->seen, QStringList({"edited   51 23\r\n\t\\x", "mode 1", "status Occlusion", "status Alarm", "send"}));
+    EXPECT_EQ(axis->seen,
+              QStringList({"edited   51 23\r\n\t\\x", "mode 1", "status Occlusion", "status Alarm", "send"}));
     EXPECT_TRUE(axis->findChild<QFrame*>("pBody")->isVisible());
     EXPECT_EQ(out, QStringList({"MemoMsg: a", "MemoMsg: b"}));
     EXPECT_TRUE(err.isEmpty());
 }
 
 TEST_F(Automation, TickOnlyClicksWhenTheStateDiffers) {
-    ASSERT_TRUE(run({"load Axis", "tick cbEnabled", "tick cbEnabled", "untick cbEnabled", "untick cbEnabled"}));
+    ASSERT_TRUE(
+        run({"load Axis", "tick cbEnabled", "tick cbEnabled", "untick cbEnabled", "untick cbEnabled"}));
     EXPECT_FALSE(panel(0)->findChild<QFrame*>("pBody")->isVisible());
 }
 
@@ -174,8 +178,8 @@ TEST_F(Automation, QuitClosesTheWindowAfterListing) {
 }
 
 TEST(CommandLine, OptionsStandAnywhereAndTheRestKeepsItsPlace) {
-    const TCommandLine line =
-        TCommandLine::parse({"--headless", "ge", "--do", "click bLoadInstrument", "http://x", "--traffic", "3", "--list"});
+    const TCommandLine line = TCommandLine::parse(
+        {"--headless", "ge", "--do", "click bLoadInstrument", "http://x", "--traffic", "3", "--list"});
     EXPECT_TRUE(line.error.isEmpty());
     EXPECT_EQ(line.positional, QStringList({"ge", "http://x", "3"}));
     EXPECT_TRUE(line.headless && line.traffic && line.list);
@@ -187,19 +191,22 @@ TEST(CommandLine, ScriptLinesJoinTheActionsInOrder) {
     ASSERT_TRUE(script.open());
     script.write("# comment\r\nload Axis\r\n\n   \nset ePort 1 \r\n  # indented comment\nquit");
     script.close();
-    const TCommandLine line = TCommandLine::parse({"--do", "wait 1", "--script", script.fileName(), "--do", "dump x"});
+    const TCommandLine line =
+        TCommandLine::parse({"--do", "wait 1", "--script", script.fileName(), "--do", "dump x"});
     EXPECT_EQ(line.actions, QStringList({"wait 1", "load Axis", "set ePort 1 ", "quit", "dump x"}));
 }
 
 TEST(CommandLine, BadOptionsAreErrors) {
     EXPECT_EQ(TCommandLine::parse({"--fast"}).error, "unknown option --fast");
     EXPECT_EQ(TCommandLine::parse({"--do"}).error, "--do needs a value");
-    EXPECT_TRUE(TCommandLine::parse({"--script", "/no/such/file"}).error.startsWith("cannot read script /no/such/file"));
+    EXPECT_TRUE(TCommandLine::parse({"--script", "/no/such/file"})
+                    .error.startsWith("cannot read script /no/such/file"));
 }
 
 TEST_F(Automation, MaskedBoxesNeverShowTheirSecret) {
     ASSERT_TRUE(run({"load Axis", "set eKey 1234", "dump eKey"}, true));
     EXPECT_EQ(panel(0)->eKey->text(), "1234");
-    for (const QString& line : out) EXPECT_FALSE(line.contains("1234") || line.contains("9753")) << line.toStdString();
+    for (const QString& line : out)
+        EXPECT_FALSE(line.contains("1234") || line.contains("9753")) << line.toStdString();
     EXPECT_TRUE(out.contains("eKey: " + panel(0)->eKey->displayText()));
 }

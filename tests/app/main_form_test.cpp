@@ -8,14 +8,14 @@
 #include <thread>
 
 #include "core/frame_factory.h"
-#include "fake_client.h"
-#include "platform/tcp_server.h"
-#include "temp_folder.h"
 #include "core/instrument_frame.h"
+#include "fake_client.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/event_bus.h"
+#include "platform/tcp_server.h"
 #include "recording_dialogs.h"
+#include "temp_folder.h"
 #include "wait_until.h"
 
 namespace {
@@ -62,7 +62,8 @@ TEST_F(MainForm, StartsWithTheListAndNothingSelected) {
     EXPECT_EQ(list->count(), 24);
     EXPECT_EQ(list->currentIndex(), -1);
     EXPECT_TRUE(form->findChild<QFrame*>("pPalette")->isVisible());
-    for (const char* name : {"pMain", "pTop", "lChooseInstrument", "pInstrumentList", "Memo1", "pBottom", "CloseButton"})
+    for (const char* name :
+         {"pMain", "pTop", "lChooseInstrument", "pInstrumentList", "Memo1", "pBottom", "CloseButton"})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
     EXPECT_TRUE(requested.isEmpty());
 }
@@ -125,7 +126,8 @@ TEST_F(MainForm, PanelsLoadSideBySideWithOneSubscription) {
     TFixedClock clock(QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33)));
     panels[0]->ScriviMemo("ABC\r", true);
     panels[1]->ScriviMemo("X\r\n", false);
-    EXPECT_EQ(paneLines(*form), QStringList({"RX: 14:05:33 14.05.33 ABC[CR]", "TX: 14:05:33 14.05.33 X[CR][LF]"}));
+    EXPECT_EQ(paneLines(*form),
+              QStringList({"RX: 14:05:33 14.05.33 ABC[CR]", "TX: 14:05:33 14.05.33 X[CR][LF]"}));
 }
 
 TEST_F(MainForm, LinesPostedFromOtherThreadsArriveInOrderWithoutBlockingThem) {
@@ -139,7 +141,8 @@ TEST_F(MainForm, LinesPostedFromOtherThreadsArriveInOrderWithoutBlockingThem) {
     poster.join();  // never waited on the UI thread, which was not running meanwhile
     ASSERT_TRUE(waitUntil([&] { return paneLines(*form).size() == 500; }));
     const QStringList lines = paneLines(*form);
-    for (int i = 0; i < 500; ++i) EXPECT_TRUE(lines[i].endsWith(" " + QString::number(i))) << lines[i].toStdString();
+    for (int i = 0; i < 500; ++i)
+        EXPECT_TRUE(lines[i].endsWith(" " + QString::number(i))) << lines[i].toStdString();
 }
 
 TEST_F(MainForm, CloseButtonClosesTheWindow) {

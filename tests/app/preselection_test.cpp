@@ -12,7 +12,9 @@ struct TCase {
     int index;
 };
 
-void PrintTo(const TCase& c, std::ostream* os) { *os << '"' << c.argument << "\" " << c.path; }
+void PrintTo(const TCase& c, std::ostream* os) {
+    *os << '"' << c.argument << "\" " << c.path;
+}
 
 class Preselection : public ::testing::TestWithParam<TCase> {};
 

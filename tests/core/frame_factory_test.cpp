@@ -70,12 +70,16 @@ TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
     QWidget parent;
     EXPECT_TRUE(qobject_cast<TeGatewayAlarmsInstrumentFrame*>(
         TFrameFactory::NewInstrumentFrame("Mindray eGateway Alarm Channel", &parent)));
-    EXPECT_TRUE(qobject_cast<TCozyBabyInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Cozy Baby", &parent)));
-    EXPECT_TRUE(qobject_cast<TDedalusOrmawebFrame*>(TFrameFactory::NewInstrumentFrame("Dedalus Ormaweb", &parent)));
+    EXPECT_TRUE(
+        qobject_cast<TCozyBabyInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Cozy Baby", &parent)));
+    EXPECT_TRUE(
+        qobject_cast<TDedalusOrmawebFrame*>(TFrameFactory::NewInstrumentFrame("Dedalus Ormaweb", &parent)));
     EXPECT_TRUE(qobject_cast<TGECarescapeInstrumentFrame*>(
         TFrameFactory::NewInstrumentFrame("GE Carescape B650", &parent)));
-    EXPECT_TRUE(qobject_cast<TTetronikOscarFrame*>(TFrameFactory::NewInstrumentFrame("Tetronik Oscar", &parent)));
-    EXPECT_TRUE(qobject_cast<TBDAlarisFrame*>(TFrameFactory::NewInstrumentFrame("BD Alaris Infusion Pump", &parent)));
+    EXPECT_TRUE(
+        qobject_cast<TTetronikOscarFrame*>(TFrameFactory::NewInstrumentFrame("Tetronik Oscar", &parent)));
+    EXPECT_TRUE(
+        qobject_cast<TBDAlarisFrame*>(TFrameFactory::NewInstrumentFrame("BD Alaris Infusion Pump", &parent)));
     EXPECT_TRUE(qobject_cast<TAxisInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Axis", &parent)));
     auto* articSun = TFrameFactory::NewInstrumentFrame("Medical ArticSun 5000", &parent);
     EXPECT_TRUE(qobject_cast<TMedivalArticSun5000InstrumentFrame*>(articSun));

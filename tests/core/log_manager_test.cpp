@@ -13,7 +13,9 @@
 
 namespace {
 
-QDateTime at(int h, int m, int s) { return QDateTime(QDate(2022, 9, 6), QTime(h, m, s)); }
+QDateTime at(int h, int m, int s) {
+    return QDateTime(QDate(2022, 9, 6), QTime(h, m, s));
+}
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -92,8 +94,8 @@ TEST(LogManager, LinesFromManyThreadsLandWholeAndNoneIsLost) {
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([t] {
             for (int i = 0; i < 100; ++i)
-                TLogManager::scriviLog(QString("thread %1 line %2 ").arg(t).arg(i).repeated(5), TLogType::ltTrace,
-                                       "", ".\\log\\", false);
+                TLogManager::scriviLog(QString("thread %1 line %2 ").arg(t).arg(i).repeated(5),
+                                       TLogType::ltTrace, "", ".\\log\\", false);
         });
     for (auto& writer : writers) writer.join();
     const QList<QByteArray> lines = contents(folder.filePath("log/trace_2022090614.log")).split('\n');

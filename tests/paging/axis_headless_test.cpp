@@ -21,9 +21,9 @@ TEST(AxisHeadless, ListsWhatAClientSendsAndDumpsIt) {
     const quint16 port = freePort();
     TTessalyProcess program;
     // The wait is the window in which the test connects and sends; it starts once the panel listens.
-    ASSERT_TRUE(program.start({"--headless", "--do", "load Axis", "--do", QStringLiteral("set Axis.ePort %1").arg(port),
-                               "--do", "tick Axis.cbEnabled", "--do", "wait 3000", "--do", "dump Axis.MemoMsg",
-                               "--do", "quit"}));
+    ASSERT_TRUE(program.start({"--headless", "--do", "load Axis", "--do",
+                               QStringLiteral("set Axis.ePort %1").arg(port), "--do", "tick Axis.cbEnabled",
+                               "--do", "wait 3000", "--do", "dump Axis.MemoMsg", "--do", "quit"}));
 
     TFakeClient client;
     ASSERT_TRUE(waitUntil([&] { return !program.isRunning() || client.connectTo(port); }, 10s) &&

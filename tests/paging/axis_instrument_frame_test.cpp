@@ -17,7 +17,6 @@
 #include "traffic_recorder.h"
 #include "wait_until.h"
 
-
 namespace {
 
 quint16 freePort() {

@@ -17,7 +17,8 @@ TEST(ErrorReporter, AnErrorEscapingAHandlerIsShownAndTheRestIsSkipped) {
     handler();
     handler();
     EXPECT_FALSE(reachedEnd);
-    EXPECT_EQ(TRecordingDialogs::instance().errors(), QStringList({"Cannot create folder x", "Cannot create folder x"}));
+    EXPECT_EQ(TRecordingDialogs::instance().errors(),
+              QStringList({"Cannot create folder x", "Cannot create folder x"}));
 }
 
 TEST(ErrorReporter, ForeignExceptionsAreReportedToo) {
@@ -31,5 +32,6 @@ TEST(ErrorReporter, ReportsFromOtherThreadsAreShownOnTheUiThread) {
     std::thread worker([] { TErrorReporter::report("from a connection"); });
     worker.join();
     EXPECT_TRUE(TRecordingDialogs::instance().errors().isEmpty());
-    EXPECT_TRUE(waitUntil([] { return TRecordingDialogs::instance().errors() == QStringList{"from a connection"}; }));
+    EXPECT_TRUE(
+        waitUntil([] { return TRecordingDialogs::instance().errors() == QStringList{"from a connection"}; }));
 }

@@ -28,15 +28,15 @@ TEST(EventBus, EachSubscriberGetsItsOwnCopyOfMatchingEventsOnly) {
     const TPing* seenByB = nullptr;
     std::unique_ptr<TPing> keptByA, keptByB;
     bus.RegisterSubscriber(&a, {TEventBus::on<TPing>([&](std::unique_ptr<TPing> e) {
-                               a += e->value;
-                               seenByA = e.get();
-                               keptByA = std::move(e);
-                           })});
+        a += e->value;
+        seenByA = e.get();
+        keptByA = std::move(e);
+    })});
     bus.RegisterSubscriber(&b, {TEventBus::on<TPing>([&](std::unique_ptr<TPing> e) {
-                               b += e->value;
-                               seenByB = e.get();
-                               keptByB = std::move(e);
-                           })});
+        b += e->value;
+        seenByB = e.get();
+        keptByB = std::move(e);
+    })});
     bus.Post(std::make_unique<TPing>(7));
     bus.Post(std::make_unique<TOther>());
     EXPECT_EQ(a, 7);
@@ -63,12 +63,12 @@ TEST(EventBus, DeliversOnThePostingThreadOnePostAtATime) {
     std::atomic<int> inside{0}, maxInside{0}, total{0};
     std::thread::id deliveredOn;
     bus.RegisterSubscriber(&total, {TEventBus::on<TPing>([&](std::unique_ptr<TPing> e) {
-                               maxInside = std::max(maxInside.load(), ++inside);
-                               if (e->value < 0) deliveredOn = std::this_thread::get_id();
-                               std::this_thread::yield();
-                               total += 1;
-                               --inside;
-                           })});
+        maxInside = std::max(maxInside.load(), ++inside);
+        if (e->value < 0) deliveredOn = std::this_thread::get_id();
+        std::this_thread::yield();
+        total += 1;
+        --inside;
+    })});
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t)
         posters.emplace_back([&] {
@@ -87,9 +87,9 @@ TEST(EventBus, HandlerMayPostAgainWithoutDeadlock) {
     TEventBus bus;
     int depth = 0;
     bus.RegisterSubscriber(&depth, {TEventBus::on<TPing>([&](std::unique_ptr<TPing> e) {
-                               ++depth;
-                               if (e->value > 0) bus.Post(std::make_unique<TPing>(e->value - 1));
-                           })});
+        ++depth;
+        if (e->value > 0) bus.Post(std::make_unique<TPing>(e->value - 1));
+    })});
     bus.Post(std::make_unique<TPing>(3));
     EXPECT_EQ(depth, 4);
 }

@@ -14,7 +14,6 @@
 #include "platform/tcp_server.h"
 #include "wait_until.h"
 
-
 namespace {
 
 using TClients = std::vector<std::unique_ptr<TFakeClient>>;

@@ -11,9 +11,10 @@ TFakeClient::TFakeClient() {
 bool TFakeClient::connectTo(quint16 port, const QString& host) {
     fSocket.connectToHost(QHostAddress(host), port);
     return waitUntil([this] {
-        return fSocket.state() == QAbstractSocket::ConnectedState ||
-               fSocket.state() == QAbstractSocket::UnconnectedState;
-    }) && isConnected();
+               return fSocket.state() == QAbstractSocket::ConnectedState ||
+                      fSocket.state() == QAbstractSocket::UnconnectedState;
+           }) &&
+           isConnected();
 }
 
 void TFakeClient::send(const QByteArray& bytes) {
@@ -35,6 +36,10 @@ bool TFakeClient::waitForDisconnect(std::chrono::milliseconds deadline) {
     return waitUntil([this] { return !isConnected(); }, deadline);
 }
 
-bool TFakeClient::isConnected() const { return fSocket.state() == QAbstractSocket::ConnectedState; }
+bool TFakeClient::isConnected() const {
+    return fSocket.state() == QAbstractSocket::ConnectedState;
+}
 
-void TFakeClient::close() { fSocket.abort(); }
+void TFakeClient::close() {
+    fSocket.abort();
+}

@@ -9,13 +9,16 @@ TFakeServer::TFakeServer() {
         while (QTcpSocket* socket = fServer.nextPendingConnection()) {
             const std::size_t index = fConnections.size();
             fConnections.push_back({socket, {}});
-            QObject::connect(socket, &QTcpSocket::readyRead,
-                             [this, index] { fConnections[index].received += fConnections[index].socket->readAll(); });
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, index] {
+                fConnections[index].received += fConnections[index].socket->readAll();
+            });
         }
     });
 }
 
-TFakeServer::~TFakeServer() { stop(); }
+TFakeServer::~TFakeServer() {
+    stop();
+}
 
 quint16 TFakeServer::listen() {
     fServer.listen(QHostAddress::LocalHost, 0);

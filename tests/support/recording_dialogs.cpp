@@ -12,7 +12,9 @@ void TRecordingDialogs::showError(const QString& text) {
     fErrors << text;
 }
 
-QString TRecordingDialogs::openFileName(const QString&, const QString&, const QString&) { return {}; }
+QString TRecordingDialogs::openFileName(const QString&, const QString&, const QString&) {
+    return {};
+}
 
 bool TRecordingDialogs::openAddress(const QString& address) {
     std::lock_guard lock(fLock);

@@ -12,7 +12,9 @@ TTrafficRecorder::TTrafficRecorder() {
         })});
 }
 
-TTrafficRecorder::~TTrafficRecorder() { TEventBus::GetDefault().UnregisterSubscriber(this); }
+TTrafficRecorder::~TTrafficRecorder() {
+    TEventBus::GetDefault().UnregisterSubscriber(this);
+}
 
 QList<TTrafficRecorder::Entry> TTrafficRecorder::entries() const {
     std::lock_guard lock(fLock);
