@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // What the program learns from how it was started: the arguments, the
-// executable's path, and where Windows paths of the spec land on this system.
+// executable's path, and where the Windows paths the simulators use land on this system.
 class TAppContext {
 public:
     // The arguments after the program name (command-line options already taken out).

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include "app/headless_dialogs.h"
+#include "fake_client.h"
 #include "tessaly_process.h"
+#include "wait_until.h"
 
 TEST(HeadlessRun, ModalMessagesGoToStderrAndQuitExitsZero) {
     const TTessalyProcess::TResult run =
@@ -22,4 +28,46 @@ TEST(HeadlessRun, DumpAndListWriteToStdout) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains("lLoadMessage: \"Terumo\" has no simulator")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\ncbInstrumentList combo Terumo\n")) << run.out.toStdString();
+}
+
+TEST(HeadlessRun, TrafficGoesToStdoutAndSigtermEndsTheProgramCleanly) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start({"--headless", "--traffic", "--do", "load BD Alaris Infusion Pump", "--do",
+                               "tick cbEnabled", "--do", QStringLiteral("set ePort %1").arg(port), "--do",
+                               "tick cbStartPump1", "--do", "click bOpenPort"}));
+    TFakeClient middleware;
+    ASSERT_TRUE(waitUntil([&] { return !program.isRunning() || middleware.connectTo(port); }, 10s) &&
+                middleware.isConnected())
+        << program.err().toStdString();
+    middleware.send("status?");
+    ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
+    ASSERT_TRUE(waitUntil([&] { return program.out().contains("</Pump>"); }));
+
+    program.terminate();
+    ASSERT_TRUE(program.finish());
+    EXPECT_TRUE(program.exitedNormally());
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(middleware.waitForDisconnect());
+    const QRegularExpression traffic(QStringLiteral(
+        "^RX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d status\\?\n"
+        "TX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d <\\?xml [^\n]*</Pump>\n$"));
+    EXPECT_TRUE(traffic.match(program.out()).hasMatch()) << program.out().toStdString();
+}
+
+namespace {
+
+class TVisibleHeadlessDialogs : public THeadlessDialogs {
+public:
+    using THeadlessDialogs::render;
+};
+
+}  // namespace
+
+TEST(HeadlessDialogs, ControlCharactersAreWrittenByName) {
+    EXPECT_EQ(TVisibleHeadlessDialogs().render("Line\r\nnext\x1c"), "Line[CR][LF]next[FS]");
 }

@@ -14,10 +14,14 @@ public:
 
     bool start(const QStringList& arguments);
     bool isRunning() const { return fProcess.state() != QProcess::NotRunning; }
+    // SIGTERM, as a test lab's pipeline stops a program.
+    void terminate() { fProcess.terminate(); }
     // Waits for the end; false when it did not end in time.
     bool finish(std::chrono::milliseconds deadline = 20s);
 
     int exitCode() const { return fProcess.exitCode(); }
+    // False when a signal ended it.
+    bool exitedNormally() const { return fProcess.exitStatus() == QProcess::NormalExit; }
     QString out();
     QString err();
 
