@@ -62,8 +62,9 @@ QString TControlDriver::kind(const QWidget* control) {
 QStringList TControlDriver::text(const QWidget* control) {
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) return {button->text()};
     if (auto* combo = qobject_cast<const QComboBox*>(control)) return {combo->currentText()};
-    // A masked box (a key, a password) shows its mask, never the secret.
-    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return {edit->displayText()};
+    // A masked box (a key, a password) never shows its text, not even while it is being edited.
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return {edit->echoMode() == QLineEdit::Normal ? edit->text() : QStringLiteral("(hidden)")};
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(control)) return memo->toPlainText().split('\n');
     if (auto* memo = qobject_cast<const QTextEdit*>(control)) return memo->toPlainText().split('\n');
     if (auto* label = qobject_cast<const QLabel*>(control)) return {label->text()};

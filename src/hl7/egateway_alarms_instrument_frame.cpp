@@ -199,7 +199,7 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
 
     GroupBoxFolder =
         named(new QGroupBox(QStringLiteral("Get Alarms/Parameters from folder"), area), "GroupBoxFolder");
-    GroupBoxFolder->setGeometry(8, 216, 670, 90);
+    GroupBoxFolder->setGeometry(8, 216, 640, 90);
     EditResult = newEdit(QString(), GroupBoxFolder, "EditResult", QRect(10, 26, 330, 24));
     btnSendAlarmDirectory =
         newButton(QStringLiteral("Alarm"), GroupBoxFolder, "btnSendAlarmDirectory", QRect(350, 25, 90, 26));
@@ -210,7 +210,7 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
     SpeedButton2 = newSpeedButton(QStyle::SP_MediaStop, QStringLiteral("STOP"), GroupBoxFolder,
                                   "SpeedButton2", QRect(580, 24, 28, 28));
     lblName = newLabel(QStringLiteral("-"), GroupBoxFolder, "lblName", 10, 60);
-    lblName->resize(650, 20);
+    lblName->resize(620, 20);
     QFont bold = lblName->font();
     bold.setBold(true);
     lblName->setFont(bold);

@@ -43,7 +43,7 @@ public:
         connect(bSend, &QPushButton::clicked, [this] { seen << "send"; });
         bOff = add(new QPushButton("Off", body()), "bOff");
         eKey = add(new QLineEdit("97531864", body()), "eKey");
-        eKey->setEchoMode(QLineEdit::Password);
+        eKey->setEchoMode(QLineEdit::PasswordEchoOnEdit);
         bOff->setEnabled(false);
     }
 
@@ -208,5 +208,6 @@ TEST_F(Automation, MaskedBoxesNeverShowTheirSecret) {
     EXPECT_EQ(panel(0)->eKey->text(), "1234");
     for (const QString& line : out)
         EXPECT_FALSE(line.contains("1234") || line.contains("9753")) << line.toStdString();
-    EXPECT_TRUE(out.contains("eKey: " + panel(0)->eKey->displayText()));
+    EXPECT_TRUE(out.contains("eKey: (hidden)"));
+    EXPECT_TRUE(out.contains("Axis.eKey edit (hidden)"));
 }
