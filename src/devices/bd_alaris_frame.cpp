@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "core/named.h"
@@ -112,7 +113,7 @@ void TBDAlarisFrame::buildBody() {
     pump2.timeRemaining = QStringLiteral("5");
     pump2.drugName = QStringLiteral("Saline");
     fPumps[0] = buildPump(1, 8, pump1);
-    fPumps[1] = buildPump(2, 240, pump2);
+    fPumps[1] = buildPump(2, 228, pump2);
     // The pump-1 rate box carries a longer name than its pump-2 twin.
     fPumps[0].eInfusionRate->setObjectName(QStringLiteral("eInfusionRateValue1"));
 }
@@ -132,7 +133,7 @@ TBDAlarisFrame::TPumpControls TBDAlarisFrame::buildPump(int aPumpNumber, int aLe
         named(new QCheckBox(QStringLiteral("Start Pump"), area), QStringLiteral("cbStartPump") + n);
     pump.cbStartPump->move(aLeft, 60);
 
-    const int labelWidth = 104;
+    const int labelWidth = 96;
     const int boxLeft = aLeft + labelWidth;
     auto row = [](int index) { return 88 + index * kRowHeight; };
     struct TRow {
@@ -215,8 +216,13 @@ void TBDAlarisFrame::cbTimerClick() {
 void TBDAlarisFrame::tSetParameterTimer() {
     // The next update comes a full interval after this one.
     tSetParameter->stop();
-    if (fPumps[0].cbStartPump->isChecked()) SetPumpParameter(1);
-    if (fPumps[1].cbStartPump->isChecked()) SetPumpParameter(2);
+    {
+        // One snapshot for the whole update, so no reply mixes old and new values.
+        const QScopedValueRollback holding(fHoldingValues, true);
+        if (fPumps[0].cbStartPump->isChecked()) SetPumpParameter(1);
+        if (fPumps[1].cbStartPump->isChecked()) SetPumpParameter(2);
+    }
+    refreshValues();
     tSetParameter->start();
 }
 
@@ -230,6 +236,7 @@ void TBDAlarisFrame::SetPumpParameter(int aPumpNumber) {
 }
 
 void TBDAlarisFrame::refreshValues() {
+    if (fHoldingValues) return;
     TBDAlarisValues values;
     for (std::size_t i = 0; i < fPumps.size(); ++i) {
         const TPumpControls& controls = fPumps[i];

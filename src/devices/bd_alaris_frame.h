@@ -64,4 +64,6 @@ private:
     TTcpServer* tcpServer;
     std::array<TPumpControls, 2> fPumps{};
     TSnapshot<TBDAlarisValues> fValues;
+    // Set while several boxes change together; the snapshot is refreshed once after.
+    bool fHoldingValues = false;
 };

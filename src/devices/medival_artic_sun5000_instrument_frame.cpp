@@ -46,7 +46,7 @@ constexpr TFieldBox kFields[TArticSunLine::kFieldCount] = {
 };
 constexpr int kAlarmField = 15;
 constexpr int kRowsPerColumn = 8;
-constexpr int kColumnWidth = 240;
+constexpr int kColumnWidth = 236;
 constexpr int kRowHeight = 25;
 
 const char* const kTagProperty = "tag";
@@ -116,11 +116,11 @@ void TMedivalArticSun5000InstrumentFrame::buildBody() {
         const int x = 8 + ((n - 1) / kRowsPerColumn) * kColumnWidth;
         const int y = 8 + ((n - 1) % kRowsPerColumn) * kRowHeight;
         auto* label = new QLabel(QString::fromLatin1(field.label), area);
-        label->setGeometry(x, y + 3, 168, 16);
+        label->setGeometry(x, y + 3, 172, 16);
         auto* box = new QLineEdit(QString::fromLatin1(field.text), area);
         box->setObjectName(QStringLiteral("EditField%1").arg(n));
         box->setProperty(kTagProperty, n);
-        box->setGeometry(x + 170, y, 58, 22);
+        box->setGeometry(x + 174, y, 54, 22);
         if (n == kAlarmField) {
             label->setStyleSheet(QStringLiteral("color: red"));
             box->setToolTip(

@@ -175,7 +175,10 @@ QString TTcpConnection::readWaiting(qsizetype aLimit) {
     QString text;
     while (text.size() < aLimit && connected() && !inputBufferEmpty()) {
         const QByteArray bytes = fSocket->read(std::min(fSocket->bytesAvailable(), aLimit - text.size()));
-        for (const char byte : bytes) text += byte >= 0 ? QChar(byte) : QChar(QChar::ReplacementCharacter);
+        for (const char byte : bytes) {
+            const auto code = static_cast<quint8>(byte);
+            text += code < 0x80 ? QChar(code) : QChar(QChar::ReplacementCharacter);
+        }
     }
     return text;
 }

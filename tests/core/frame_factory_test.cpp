@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 
 #include "core/instrument_frame.h"
+#include "core/picture_box.h"
 #include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
 #include "devices/ge_carescape_instrument_frame.h"
@@ -62,6 +63,10 @@ TEST(FrameFactory, EveryBuiltRowYieldsItsPanelPlacedInTheContainer) {
         EXPECT_EQ(frame->InstrumentName(), name);
         EXPECT_EQ(frame->objectName(), QString(name).remove(' '));
         EXPECT_EQ(row->indexOf(frame), built - 1);
+        // Each simulator brings its own device picture.
+        auto* picture = frame->findChild<TPictureBox*>("instrumentImage");
+        EXPECT_TRUE(picture->hasPicture()) << picture->source().toStdString();
+        EXPECT_NE(picture->source(), ":/pictures/instrument.svg") << name.toStdString();
     }
     EXPECT_GE(built, 1);
 }
