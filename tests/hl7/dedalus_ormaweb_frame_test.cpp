@@ -54,8 +54,9 @@ protected:
         return server()->listeningPort();
     }
 
+    // Nothing may be left over from the last message: one read, one acknowledgement.
     QByteArray ask(TFakeClient& client, const QByteArray& message) {
-        client.takeReceived();
+        EXPECT_EQ(client.takeReceived(), QByteArray()) << "an acknowledgement too many";
         client.send(message);
         EXPECT_TRUE(client.waitForBytes(kAck.size()));
         return client.takeReceived();
@@ -136,7 +137,9 @@ TEST_F(DedalusOrmawebPanel, EveryReadGetsOneAcknowledgementAlsoAfterStop) {
     EXPECT_FALSE(late.connectTo(port));
     EXPECT_EQ(ask(client, QByteArray(1, '\x0b')), kAck);
     ASSERT_TRUE(traffic.waitForCount(6));
+    runEventLoop(300ms);  // one more handler pass: it must not answer again
     EXPECT_EQ(client.received(), "");
+    EXPECT_EQ(traffic.entries().size(), 6);
 
     TFakeClient again;
     ASSERT_TRUE(again.connectTo(start()));
