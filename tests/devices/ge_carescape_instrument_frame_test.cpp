@@ -4,11 +4,11 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
 
+#include "bad_peers.h"
 #include "fake_client.h"
 #include "ge_carescape_expected.h"
 #include "platform/tcp_server.h"
@@ -184,21 +184,14 @@ TEST_F(GECarescapePanel, APortInUseIsReportedAndTheButtonsStay) {
 
 TEST_F(GECarescapePanel, BadPeersEndAtMostTheirOwnConnection) {
     const quint16 port = openPort();
-    QRandomGenerator random(6);
-    QByteArray noise(512 * 1024, '\0');
-    for (char& byte : noise) byte = char(random.bounded(256));
     QByteArray megabyte(1024 * 1024, 'x');
     megabyte[15] = '\x04';
+    TBadPeers peers;
+    ASSERT_TRUE(peers.unleash(port, request(4), megabyte));
+    TFakeClient& flood = peers.flood;
+    TFakeClient& big = peers.big;
 
-    TFakeClient flood, quitter, big, good;
-    ASSERT_TRUE(flood.connectTo(port));
-    ASSERT_TRUE(quitter.connectTo(port));
-    ASSERT_TRUE(big.connectTo(port));
-    flood.send(noise);
-    quitter.send(request(4));
-    quitter.close();
-    big.send(megabyte);
-
+    TFakeClient good;
     ASSERT_TRUE(good.connectTo(port));
     EXPECT_EQ(ask(good, request(0), 323), parameterAnswer() + kCRLF);
     ASSERT_TRUE(big.waitForBytes(555, 10s));

@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTest>
 #include <memory>
 
+#include "bad_peers.h"
 #include "fake_client.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
@@ -148,20 +148,12 @@ TEST_F(DedalusOrmawebPanel, EveryReadGetsOneAcknowledgementAlsoAfterStop) {
 
 TEST_F(DedalusOrmawebPanel, BadPeersEndAtMostTheirOwnConnection) {
     const quint16 port = start();
-    QRandomGenerator random(27);
-    QByteArray noise(512 * 1024, '\0');
-    for (char& byte : noise) byte = char(random.bounded(256));
-    const QByteArray megabyte = kExample + QByteArray(1024 * 1024, '|');
+    TBadPeers peers;
+    ASSERT_TRUE(peers.unleash(port, kExample, kExample + QByteArray(1024 * 1024, '|')));
+    TFakeClient& flood = peers.flood;
+    TFakeClient& big = peers.big;
 
-    TFakeClient flood, quitter, big, good;
-    ASSERT_TRUE(flood.connectTo(port));
-    ASSERT_TRUE(quitter.connectTo(port));
-    ASSERT_TRUE(big.connectTo(port));
-    flood.send(noise);
-    quitter.send(kExample);
-    quitter.close();
-    big.send(megabyte);
-
+    TFakeClient good;
     ASSERT_TRUE(good.connectTo(port));
     EXPECT_EQ(ask(good, kExample), kAck);
     ASSERT_TRUE(big.waitForBytes(kAck.size(), 10s));

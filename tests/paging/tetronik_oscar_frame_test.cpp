@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTest>
 #include <memory>
 
+#include "bad_peers.h"
 #include "fake_client.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
@@ -154,20 +154,12 @@ TEST_F(TetronikOscarPanel, ClientsAreServedSideBySideAndStopKeepsThem) {
 
 TEST_F(TetronikOscarPanel, BadPeersEndAtMostTheirOwnConnection) {
     const quint16 port = start();
-    QRandomGenerator random(35);
-    QByteArray noise(512 * 1024, '\0');
-    for (char& byte : noise) byte = char(random.bounded(256));
-    const QByteArray megabyte = kHeartbeat + QByteArray(1024 * 1024, 'y');
+    TBadPeers peers;
+    ASSERT_TRUE(peers.unleash(port, kPageStart, kHeartbeat + QByteArray(1024 * 1024, 'y')));
+    TFakeClient& flood = peers.flood;
+    TFakeClient& big = peers.big;
 
-    TFakeClient flood, quitter, big, good;
-    ASSERT_TRUE(flood.connectTo(port));
-    ASSERT_TRUE(quitter.connectTo(port));
-    ASSERT_TRUE(big.connectTo(port));
-    flood.send(noise);
-    quitter.send(kPageStart);
-    quitter.close();
-    big.send(megabyte);
-
+    TFakeClient good;
     ASSERT_TRUE(good.connectTo(port));
     EXPECT_EQ(ask(good, kLogin, 457), loginReply() + kCRLF);
     ASSERT_TRUE(big.waitForBytes(512, 10s));
