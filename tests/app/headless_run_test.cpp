@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <QTcpServer>
 
 #include "app/headless_dialogs.h"
 #include "fake_client.h"
@@ -31,10 +30,7 @@ TEST(HeadlessRun, DumpAndListWriteToStdout) {
 }
 
 TEST(HeadlessRun, TrafficGoesToStdoutAndSigtermEndsTheProgramCleanly) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = freeTcpPort();
 
     TTessalyProcess program;
     ASSERT_TRUE(program.start({"--headless", "--traffic", "--do", "load BD Alaris Infusion Pump", "--do",
@@ -53,9 +49,9 @@ TEST(HeadlessRun, TrafficGoesToStdoutAndSigtermEndsTheProgramCleanly) {
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(middleware.waitForDisconnect());
-    const QRegularExpression traffic(QStringLiteral(
-        "^RX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d status\\?\n"
-        "TX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d <\\?xml [^\n]*</Pump>\n$"));
+    const QRegularExpression traffic(
+        QStringLiteral("^RX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d status\\?\n"
+                       "TX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d <\\?xml [^\n]*</Pump>\n$"));
     EXPECT_TRUE(traffic.match(program.out()).hasMatch()) << program.out().toStdString();
 }
 

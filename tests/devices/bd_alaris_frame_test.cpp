@@ -24,12 +24,6 @@ QByteArray bytes(const QString& reply) {
     return reply.toLatin1() + "\r\n";
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 class BDAlarisFrameTest : public ::testing::Test {
 protected:
     BDAlarisFrameTest()
@@ -60,14 +54,6 @@ protected:
         return server()->listeningPort();
     }
 
-    // Sends a request and returns the whole answer once its line end is in.
-    static QByteArray ask(TFakeClient& client, const QByteArray& request) {
-        client.takeReceived();
-        client.send(request);
-        if (!waitUntil([&] { return client.received().endsWith("\r\n"); })) return client.received();
-        return client.takeReceived();
-    }
-
     static QStringList errors() { return TRecordingDialogs::instance().errors(); }
 
     TTrafficRecorder fTraffic;
@@ -93,7 +79,7 @@ TEST_F(BDAlarisFrameTest, AnswersEachRequestWithTheStartedPumpsAndShowsBothInThe
         setTicked("cbStartPump1", c.start1);
         setTicked("cbStartPump2", c.start2);
         const QByteArray request = QByteArray("GET STATUS ") + c.name + "\r\n";
-        EXPECT_EQ(ask(client, request), bytes(c.reply));
+        EXPECT_EQ(client.askLine(request), bytes(c.reply));
         ASSERT_TRUE(fTraffic.waitForCount(seen + 2));
         const auto entries = fTraffic.entries().mid(seen);
         const QStringList texts = fTraffic.texts().mid(seen);
@@ -119,7 +105,7 @@ TEST_F(BDAlarisFrameTest, AlarmStateTypedValuesAndEightBitCharactersReachTheWire
     alarm.status = "Alarm";
     alarm.alarm = "Occlusion";
     alarm.drug = "A&B ?";
-    EXPECT_EQ(ask(client, "Q\xE9\r\n"), bytes(kExpectedDeclaration + alarm.document()));
+    EXPECT_EQ(client.askLine("Q\xE9\r\n"), bytes(kExpectedDeclaration + alarm.document()));
     ASSERT_TRUE(fTraffic.waitForCount(1));
     EXPECT_EQ(fTraffic.texts().first(), QStringLiteral("Q\uFFFD\r\n"));
 
@@ -129,14 +115,14 @@ TEST_F(BDAlarisFrameTest, AlarmStateTypedValuesAndEightBitCharactersReachTheWire
     TExpectedPump infusing = alarm;
     infusing.status = "Infusing";
     infusing.alarm = "None";
-    EXPECT_EQ(ask(client, "Q\r\n"), bytes(kExpectedDeclaration + infusing.document()));
+    EXPECT_EQ(client.askLine("Q\r\n"), bytes(kExpectedDeclaration + infusing.document()));
 }
 
 TEST_F(BDAlarisFrameTest, RequestsArrivingWithinOnePassGetOneReply) {
     TFakeClient client;
     ASSERT_TRUE(client.connectTo(open()));
     // A reply ends a pass, so the next pass's wait has only just begun when it arrives.
-    ASSERT_EQ(ask(client, "sync"), bytes(kExpectedDeclaration));
+    ASSERT_EQ(client.askLine("sync"), bytes(kExpectedDeclaration));
     client.send("first ");
     runEventLoop(50ms);
     client.send("second");
@@ -177,15 +163,15 @@ TEST_F(BDAlarisFrameTest, ClosedPortServesItsConnectionsAndReopensOnTheNewPortTe
 
     TFakeClient refused;
     EXPECT_FALSE(refused.connectTo(first));
-    EXPECT_EQ(ask(before, "still there?"), bytes(kExpectedDeclaration));
+    EXPECT_EQ(before.askLine("still there?"), bytes(kExpectedDeclaration));
 
-    const quint16 next = freePort();
+    const quint16 next = freeTcpPort();
     edit("ePort")->setText(QString::number(next));
     click("bOpenPort");
     EXPECT_EQ(server()->listeningPort(), next);
     TFakeClient after;
     ASSERT_TRUE(after.connectTo(next));
-    EXPECT_EQ(ask(after, "new port"), bytes(kExpectedDeclaration));
+    EXPECT_EQ(after.askLine("new port"), bytes(kExpectedDeclaration));
 }
 
 TEST_F(BDAlarisFrameTest, TwentyConnectionsAtOnceEachGetTheirOwnReplyAndNothingHangsOnTheWayOut) {
@@ -239,7 +225,7 @@ TEST_F(BDAlarisFrameTest, PortInUseIsReportedAndThePanelStaysUsable) {
     click("bOpenPort");
     TFakeClient client;
     ASSERT_TRUE(client.connectTo(server()->listeningPort()));
-    EXPECT_EQ(ask(client, "Q"), bytes(kExpectedDeclaration));
+    EXPECT_EQ(client.askLine("Q"), bytes(kExpectedDeclaration));
 }
 
 TEST_F(BDAlarisFrameTest, ClientLeavingMidPassEndsOnlyItsOwnConnection) {
@@ -252,7 +238,7 @@ TEST_F(BDAlarisFrameTest, ClientLeavingMidPassEndsOnlyItsOwnConnection) {
     leaving.send("bye");
     leaving.close();
     ASSERT_TRUE(waitUntil([&] { return server()->connectionCount() == 1; }));
-    EXPECT_EQ(ask(staying, "Q"), bytes(kExpectedDeclaration));
+    EXPECT_EQ(staying.askLine("Q"), bytes(kExpectedDeclaration));
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
 
@@ -293,7 +279,7 @@ TEST_F(BDAlarisFrameTest, RandomTimerChangesOnlyTheStartedPumpsAndTheNextReplyCa
     shown.rate = edit("eInfusionRate2")->text();
     shown.pressure = edit("ePressure2")->text();
     shown.volume = edit("eVolumeInfused2")->text();
-    EXPECT_EQ(ask(client, "Q"), bytes(kExpectedDeclaration + shown.document()));
+    EXPECT_EQ(client.askLine("Q"), bytes(kExpectedDeclaration + shown.document()));
 
     click("cbTimer");
     EXPECT_FALSE(timer->isActive());

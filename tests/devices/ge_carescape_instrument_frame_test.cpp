@@ -51,14 +51,6 @@ protected:
         QTest::mouseClick(control<QCheckBox>(name), Qt::LeftButton);
     }
 
-    // Sends one request and returns exactly the reply's bytes.
-    QByteArray ask(TFakeClient& client, const QByteArray& request, qsizetype replySize) {
-        client.takeReceived();
-        client.send(request);
-        EXPECT_TRUE(client.waitForBytes(replySize));
-        return client.takeReceived();
-    }
-
     TTrafficRecorder traffic;
     std::unique_ptr<TGECarescapeInstrumentFrame> panel;
 };
@@ -101,20 +93,20 @@ TEST_F(GECarescapePanel, AnswersFollowTheBoxesTickedAtTheMomentOfTheRequest) {
 
     QByteArray none = head() + emptySlot() + emptySlot() + emptySlot() + emptySlot() + emptySlot() + tail();
     none[551] = char(checksumOf(none));
-    EXPECT_EQ(ask(client, request(4), 555), none + kCRLF);
+    EXPECT_EQ(client.ask(request(4), 555), none + kCRLF);
 
     tick("cbBradi");
     tick("cbAsistolia");
     QByteArray two = head() + emptySlot() + slotPiece(1) + slotPiece(2) + emptySlot() + emptySlot() + tail();
     two[551] = char(checksumOf(two));
-    EXPECT_EQ(ask(client, request(4), 555), two + kCRLF);
+    EXPECT_EQ(client.ask(request(4), 555), two + kCRLF);
 
-    EXPECT_EQ(ask(client, request(0), 323), parameterAnswer() + kCRLF);
+    EXPECT_EQ(client.ask(request(0), 323), parameterAnswer() + kCRLF);
 
     tick("cbAsistolie");
-    EXPECT_EQ(ask(client, request(4), 876), asystolieAnswer() + kCRLF);
+    EXPECT_EQ(client.ask(request(4), 876), asystolieAnswer() + kCRLF);
     tick("cbNibd");
-    EXPECT_EQ(ask(client, request(4), 555), nibdAnswer() + kCRLF);
+    EXPECT_EQ(client.ask(request(4), 555), nibdAnswer() + kCRLF);
 
     ASSERT_TRUE(traffic.waitForCount(10));
     const auto entries = traffic.entries();
@@ -168,7 +160,7 @@ TEST_F(GECarescapePanel, ClosePortEndsEveryConnectionAndOpenUsesTheBoxAgain) {
 
     TFakeClient again;
     ASSERT_TRUE(again.connectTo(openPort()));
-    EXPECT_EQ(ask(again, request(0), 323), parameterAnswer() + kCRLF);
+    EXPECT_EQ(again.ask(request(0), 323), parameterAnswer() + kCRLF);
 }
 
 TEST_F(GECarescapePanel, APortInUseIsReportedAndTheButtonsStay) {
@@ -193,7 +185,7 @@ TEST_F(GECarescapePanel, BadPeersEndAtMostTheirOwnConnection) {
 
     TFakeClient good;
     ASSERT_TRUE(good.connectTo(port));
-    EXPECT_EQ(ask(good, request(0), 323), parameterAnswer() + kCRLF);
+    EXPECT_EQ(good.ask(request(0), 323), parameterAnswer() + kCRLF);
     ASSERT_TRUE(big.waitForBytes(555, 10s));
     EXPECT_EQ(big.received().left(555), TGECarescapeFrames::GetAlarmResponse({}) + kCRLF);
     EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));

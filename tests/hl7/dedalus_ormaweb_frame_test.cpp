@@ -56,10 +56,8 @@ protected:
 
     // Nothing may be left over from the last message: one read, one acknowledgement.
     QByteArray ask(TFakeClient& client, const QByteArray& message) {
-        EXPECT_EQ(client.takeReceived(), QByteArray()) << "an acknowledgement too many";
-        client.send(message);
-        EXPECT_TRUE(client.waitForBytes(kAck.size()));
-        return client.takeReceived();
+        EXPECT_EQ(client.received(), QByteArray()) << "an acknowledgement too many";
+        return client.ask(message, kAck.size());
     }
 
     TTempWorkingFolder folder;

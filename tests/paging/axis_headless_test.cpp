@@ -1,24 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <QTcpServer>
 
 #include "fake_client.h"
 #include "tessaly_process.h"
 #include "wait_until.h"
 
-namespace {
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
-}  // namespace
-
 TEST(AxisHeadless, ListsWhatAClientSendsAndDumpsIt) {
-    const quint16 port = freePort();
+    const quint16 port = freeTcpPort();
     TTessalyProcess program;
     // The wait is the window in which the test connects and sends; it starts once the panel listens.
     ASSERT_TRUE(program.start({"--headless", "--do", "load Axis", "--do",

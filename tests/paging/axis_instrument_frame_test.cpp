@@ -19,12 +19,6 @@
 
 namespace {
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 class AxisFrameTest : public ::testing::Test {
 protected:
     AxisFrameTest()
@@ -83,7 +77,7 @@ TEST_F(AxisFrameTest, EveryClickOnEnableListensAnewOnThePortThenInTheBox) {
     TFakeClient before;
     ASSERT_TRUE(before.connectTo(first));
 
-    const quint16 next = freePort();
+    const quint16 next = freeTcpPort();
     EXPECT_EQ(clickEnable(QString::number(next)), next) << "unticking restarts the listener too";
     EXPECT_FALSE(control<QWidget>("pBody")->isVisible());
     TFakeClient refused;

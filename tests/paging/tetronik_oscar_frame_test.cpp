@@ -59,13 +59,6 @@ protected:
         return server()->listeningPort();
     }
 
-    QByteArray ask(TFakeClient& client, const QByteArray& request, qsizetype replySize) {
-        client.takeReceived();
-        client.send(request);
-        EXPECT_TRUE(client.waitForBytes(replySize));
-        return client.takeReceived();
-    }
-
     TTempWorkingFolder folder;
     TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
     TTrafficRecorder traffic;
@@ -97,13 +90,13 @@ TEST_F(TetronikOscarPanel, RequestsGetTheFixedRepliesAndPagesAreListedAndLogged)
     EXPECT_FALSE(control<QPushButton>("bStart")->isEnabled());
     EXPECT_TRUE(control<QPushButton>("bStop")->isEnabled());
 
-    const QByteArray login = ask(client, kLogin, 457);
+    const QByteArray login = client.ask(kLogin, 457);
     EXPECT_EQ(login.size(), 457);
     EXPECT_EQ(login, loginReply() + kCRLF);
     EXPECT_EQ(login[9], '\x8F');
-    EXPECT_EQ(ask(client, kHeartbeat, 512), heartbeatReply() + kCRLF);
-    EXPECT_EQ(ask(client, kPageStart, 512), pageStartReply() + kCRLF);
-    EXPECT_EQ(ask(client, "<req.heartbeat/>", 2), kCRLF);
+    EXPECT_EQ(client.ask(kHeartbeat, 512), heartbeatReply() + kCRLF);
+    EXPECT_EQ(client.ask(kPageStart, 512), pageStartReply() + kCRLF);
+    EXPECT_EQ(client.ask("<req.heartbeat/>", 2), kCRLF);
 
     auto* alarms = control<QPlainTextEdit>("mAlarms");
     ASSERT_TRUE(waitUntil([&] { return !alarms->toPlainText().isEmpty(); }));
@@ -145,11 +138,11 @@ TEST_F(TetronikOscarPanel, ClientsAreServedSideBySideAndStopKeepsThem) {
     EXPECT_TRUE(control<QPushButton>("bStart")->isEnabled());
     TFakeClient late;
     EXPECT_FALSE(late.connectTo(port));
-    EXPECT_EQ(ask(first, kPageStart, 512), pageStartReply() + kCRLF);
+    EXPECT_EQ(first.ask(kPageStart, 512), pageStartReply() + kCRLF);
 
     TFakeClient again;
     ASSERT_TRUE(again.connectTo(start()));
-    EXPECT_EQ(ask(again, kLogin, 457), loginReply() + kCRLF);
+    EXPECT_EQ(again.ask(kLogin, 457), loginReply() + kCRLF);
 }
 
 TEST_F(TetronikOscarPanel, BadPeersEndAtMostTheirOwnConnection) {
@@ -161,7 +154,7 @@ TEST_F(TetronikOscarPanel, BadPeersEndAtMostTheirOwnConnection) {
 
     TFakeClient good;
     ASSERT_TRUE(good.connectTo(port));
-    EXPECT_EQ(ask(good, kLogin, 457), loginReply() + kCRLF);
+    EXPECT_EQ(good.ask(kLogin, 457), loginReply() + kCRLF);
     ASSERT_TRUE(big.waitForBytes(512, 10s));
     EXPECT_EQ(big.received().left(512), heartbeatReply() + kCRLF);
     ASSERT_TRUE(flood.waitForBytes(2, 10s));

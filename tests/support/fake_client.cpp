@@ -1,6 +1,7 @@
 #include "fake_client.h"
 
 #include <QHostAddress>
+#include <QTcpServer>
 
 #include "wait_until.h"
 
@@ -32,6 +33,20 @@ bool TFakeClient::waitForBytes(qsizetype count, std::chrono::milliseconds deadli
     return waitUntil([this, count] { return fReceived.size() >= count; }, deadline);
 }
 
+QByteArray TFakeClient::ask(const QByteArray& request, qsizetype replySize) {
+    takeReceived();
+    send(request);
+    waitForBytes(replySize);
+    return takeReceived();
+}
+
+QByteArray TFakeClient::askLine(const QByteArray& request) {
+    takeReceived();
+    send(request);
+    waitUntil([this] { return fReceived.endsWith("\r\n"); });
+    return takeReceived();
+}
+
 bool TFakeClient::waitForDisconnect(std::chrono::milliseconds deadline) {
     return waitUntil([this] { return !isConnected(); }, deadline);
 }
@@ -42,4 +57,10 @@ bool TFakeClient::isConnected() const {
 
 void TFakeClient::close() {
     fSocket.abort();
+}
+
+quint16 freeTcpPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
 }

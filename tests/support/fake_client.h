@@ -19,6 +19,11 @@ public:
     // Returns what was received and starts recording afresh.
     QByteArray takeReceived();
     bool waitForBytes(qsizetype count, std::chrono::milliseconds deadline = 5s);
+    // Sends a request and returns the answer once replySize bytes of it are in;
+    // what arrived before the request is dropped.
+    QByteArray ask(const QByteArray& request, qsizetype replySize);
+    // The same for an answer that ends with CR LF.
+    QByteArray askLine(const QByteArray& request);
     bool waitForDisconnect(std::chrono::milliseconds deadline = 5s);
     bool isConnected() const;
     void close();
@@ -27,3 +32,6 @@ private:
     QTcpSocket fSocket;
     QByteArray fReceived;
 };
+
+// A port that nobody listens on right now, for the program under test to listen on.
+quint16 freeTcpPort();
