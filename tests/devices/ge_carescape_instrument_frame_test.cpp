@@ -11,6 +11,7 @@
 #include "bad_peers.h"
 #include "fake_client.h"
 #include "ge_carescape_expected.h"
+#include "panel_test.h"
 #include "platform/tcp_server.h"
 #include "recording_dialogs.h"
 #include "traffic_recorder.h"
@@ -23,27 +24,11 @@ using namespace ge_expected;
 const QByteArray kCRLF("\r\n");
 
 // The panel as the user sees it, on a free port.
-class GECarescapePanel : public ::testing::Test {
+class GECarescapePanel : public TPanelTest<TGECarescapeInstrumentFrame> {
 protected:
-    void SetUp() override {
-        panel = std::make_unique<TGECarescapeInstrumentFrame>(QStringLiteral("GE Carescape B650"));
-        panel->show();
-    }
+    GECarescapePanel() : TPanelTest(QStringLiteral("GE Carescape B650"), "testerPort") {}
 
-    template <class T>
-    T* control(const char* name) {
-        T* found = panel->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    TTcpServer* server() { return panel->findChild<TTcpServer*>(QStringLiteral("testerPort")); }
-
-    quint16 openPort() {
-        control<QLineEdit>("ePort")->setText(QStringLiteral("0"));
-        QTest::mouseClick(control<QPushButton>("bOpenPort"), Qt::LeftButton);
-        return server()->listeningPort();
-    }
+    quint16 openPort() { return listenWith("bOpenPort"); }
 
     void tick(const char* name) {
         auto* enable = control<QCheckBox>("cbEnabled");
@@ -52,7 +37,6 @@ protected:
     }
 
     TTrafficRecorder traffic;
-    std::unique_ptr<TGECarescapeInstrumentFrame> panel;
 };
 
 }  // namespace
@@ -151,7 +135,7 @@ TEST_F(GECarescapePanel, ClosePortEndsEveryConnectionAndOpenUsesTheBoxAgain) {
     ASSERT_TRUE(second.connectTo(port));
     ASSERT_TRUE(waitUntil([&] { return server()->connectionCount() == 2; }));
 
-    QTest::mouseClick(control<QPushButton>("bClosePort"), Qt::LeftButton);
+    click("bClosePort");
     EXPECT_FALSE(server()->active());
     EXPECT_TRUE(first.waitForDisconnect());
     EXPECT_TRUE(second.waitForDisconnect());
@@ -167,7 +151,7 @@ TEST_F(GECarescapePanel, APortInUseIsReportedAndTheButtonsStay) {
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
     control<QLineEdit>("ePort")->setText(QString::number(blocker.serverPort()));
-    QTest::mouseClick(control<QPushButton>("bOpenPort"), Qt::LeftButton);
+    click("bOpenPort");
     ASSERT_TRUE(waitUntil([] { return !TRecordingDialogs::instance().errors().isEmpty(); }));
     EXPECT_FALSE(server()->active());
     EXPECT_TRUE(control<QPushButton>("bOpenPort")->isEnabled());

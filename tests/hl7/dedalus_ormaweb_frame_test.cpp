@@ -12,6 +12,7 @@
 
 #include "bad_peers.h"
 #include "fake_client.h"
+#include "panel_test.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
 #include "temp_folder.h"
@@ -31,28 +32,13 @@ const QByteArray kExample(
     "OBX|1|NM|HR||72|bpm|\r"
     "\x1c\r");
 
-class DedalusOrmawebPanel : public ::testing::Test {
+class DedalusOrmawebPanel : public TPanelTest<TDedalusOrmawebFrame> {
 protected:
-    void SetUp() override {
-        panel = std::make_unique<TDedalusOrmawebFrame>(QStringLiteral("Dedalus Ormaweb"));
-        panel->show();
-    }
+    DedalusOrmawebPanel() : TPanelTest(QStringLiteral("Dedalus Ormaweb"), "tcpServer") {}
 
-    template <class T>
-    T* control(const char* name) {
-        T* found = panel->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    quint16 start() { return listenWith("bStart"); }
 
     QString shown(const char* field) { return control<QLineEdit>(field)->text(); }
-    TTcpServer* server() { return panel->findChild<TTcpServer*>(QStringLiteral("tcpServer")); }
-
-    quint16 start() {
-        control<QLineEdit>("ePort")->setText(QStringLiteral("0"));
-        QTest::mouseClick(control<QPushButton>("bStart"), Qt::LeftButton);
-        return server()->listeningPort();
-    }
 
     // Nothing may be left over from the last message: one read, one acknowledgement.
     QByteArray ask(TFakeClient& client, const QByteArray& message) {
@@ -63,7 +49,6 @@ protected:
     TTempWorkingFolder folder;
     TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
     TTrafficRecorder traffic;
-    std::unique_ptr<TDedalusOrmawebFrame> panel;
 };
 
 }  // namespace
@@ -127,7 +112,7 @@ TEST_F(DedalusOrmawebPanel, EveryReadGetsOneAcknowledgementAlsoAfterStop) {
     EXPECT_EQ(ask(client, kExample + kExample), kAck);
     EXPECT_EQ(ask(client, "not HL7 at all"), kAck);
 
-    QTest::mouseClick(control<QPushButton>("bStop"), Qt::LeftButton);
+    click("bStop");
     EXPECT_FALSE(server()->active());
     EXPECT_TRUE(control<QPushButton>("bStart")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("bStop")->isEnabled());

@@ -11,6 +11,7 @@
 
 #include "bad_peers.h"
 #include "fake_client.h"
+#include "panel_test.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
 #include "temp_folder.h"
@@ -37,32 +38,15 @@ QByteArray pageStartReply() {
     return TTetronikOscarProtocol::header() + TTetronikOscarProtocol::pageStartDocument();
 }
 
-class TetronikOscarPanel : public ::testing::Test {
+class TetronikOscarPanel : public TPanelTest<TTetronikOscarFrame> {
 protected:
-    void SetUp() override {
-        panel = std::make_unique<TTetronikOscarFrame>(QStringLiteral("Tetronik Oscar"));
-        panel->show();
-    }
+    TetronikOscarPanel() : TPanelTest(QStringLiteral("Tetronik Oscar"), "tcpServer") {}
 
-    template <class T>
-    T* control(const char* name) {
-        T* found = panel->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    TTcpServer* server() { return panel->findChild<TTcpServer*>(QStringLiteral("tcpServer")); }
-
-    quint16 start() {
-        control<QLineEdit>("ePort")->setText(QStringLiteral("0"));
-        QTest::mouseClick(control<QPushButton>("bStart"), Qt::LeftButton);
-        return server()->listeningPort();
-    }
+    quint16 start() { return listenWith("bStart"); }
 
     TTempWorkingFolder folder;
     TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
     TTrafficRecorder traffic;
-    std::unique_ptr<TTetronikOscarFrame> panel;
 };
 
 }  // namespace
@@ -133,7 +117,7 @@ TEST_F(TetronikOscarPanel, ClientsAreServedSideBySideAndStopKeepsThem) {
     EXPECT_EQ(first.takeReceived(), heartbeatReply() + kCRLF);
     EXPECT_EQ(second.takeReceived(), loginReply() + kCRLF);
 
-    QTest::mouseClick(control<QPushButton>("bStop"), Qt::LeftButton);
+    click("bStop");
     EXPECT_FALSE(server()->active());
     EXPECT_TRUE(control<QPushButton>("bStart")->isEnabled());
     TFakeClient late;
