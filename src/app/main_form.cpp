@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/frame_factory.h"
 #include "app/preselection.h"
-#include "core/frame_factory.h"
 #include "core/instrument_frame.h"
 #include "core/message_notification.h"
-#include "core/named.h"
 #include "core/string_utils.h"
+#include "core/widgets.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

@@ -4,36 +4,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScopedValueRollback>
 #include <QTimer>
 
-#include "core/named.h"
-#include "platform/tcp_connection.h"
+#include "core/widgets.h"
 #include "platform/tcp_server.h"
 
 namespace {
 
 constexpr int kRowHeight = 26;
 
-QLabel* caption(const QString& text, QWidget* parent, int x, int y) {
-    auto* label = new QLabel(text, parent);
-    label->move(x, y + 3);
-    return label;
-}
-
-QLineEdit* edit(const QString& name, const QString& text, QWidget* parent, int x, int y, int width) {
-    auto* box = named(new QLineEdit(text, parent), name);
-    box->setGeometry(x, y, width, 22);
-    return box;
-}
-
 QComboBox* list(const QString& name, const QStringList& items, QWidget* parent, int x, int y, int width) {
-    auto* box = named(new QComboBox(parent), name);
+    auto* box = make<QComboBox>(parent, qPrintable(name), QRect(x, y, width, 22));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(items);
     box->setCurrentIndex(0);
-    box->setGeometry(x, y, width, 22);
     return box;
 }
 
@@ -44,14 +29,20 @@ int selectedIndex(const QComboBox* box) {
 
 }  // namespace
 
-TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent) : TInstrumentFrame(aName, parent) {
+TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
+    : TInstrumentFrame(aName, parent),
+      fValues([this] { return readValues(); }),
+      fListener(this, {.fallbackPort = TBDAlarisMessages::kFallbackPort}) {
     resize(479, 492);
     setPicture(QStringLiteral(":/pictures/bd_alaris.svg"));
     buildHeader();
     buildBody();
 
-    tcpServer = named(new TTcpServer(this), QStringLiteral("tcpServer"));
-    tcpServer->setOnExecute([this](TTcpConnection& aConnection) { tcpServerExecute(aConnection); });
+    fListener.setButtons(bOpenPort, bClosePort);
+    fListener.enableButtons(false);
+    fListener.serve({.reply = [this](const QString&) {
+        return TReply::line(TBDAlarisMessages::GetResponse(fValues.get()));
+    }});
 
     tSetParameter = named(new QTimer(this), QStringLiteral("tSetParameter"));
     tSetParameter->setInterval(7000);
@@ -63,33 +54,21 @@ TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent) : TInstrum
     for (int n = 1; n <= 2; ++n) {
         const TPumpControls& pump = fPumps[n - 1];
         onEvent(pump.cbState, &QComboBox::currentTextChanged, [this, n] { cbStateClick(n); });
-        onEvent(pump.cbStartPump, &QCheckBox::toggled, [this] { refreshValues(); });
-        for (QLineEdit* box : {pump.eSerialNumber, pump.eInfusionRate, pump.eVolumeInfused, pump.ePressure,
-                               pump.eTimeRemaining, pump.eDrugName})
-            onEvent(box, &QLineEdit::textChanged, [this] { refreshValues(); });
-        for (QComboBox* box : {pump.cbState, pump.cbAlarm})
-            onEvent(box, &QComboBox::currentTextChanged, [this] { refreshValues(); });
+        fValues.watch(this,
+                      {pump.cbStartPump, pump.eSerialNumber, pump.eInfusionRate, pump.eVolumeInfused,
+                       pump.ePressure, pump.eTimeRemaining, pump.eDrugName, pump.cbState, pump.cbAlarm});
     }
-    refreshValues();
-}
-
-TBDAlarisFrame::~TBDAlarisFrame() {
-    tcpServer->deactivate();
 }
 
 void TBDAlarisFrame::buildHeader() {
     pHeader->setFixedHeight(176);
     cbEnabled->move(40, 152);
-    lPort = named(new QLabel(QStringLiteral("Port"), pHeader), QStringLiteral("lPort"));
-    lPort->move(276, 47);
-    ePort =
-        edit(QStringLiteral("ePort"), QString::number(TBDAlarisMessages::kDefaultPort), pHeader, 310, 44, 70);
-    bOpenPort = named(new QPushButton(QStringLiteral("Open Port"), pHeader), QStringLiteral("bOpenPort"));
-    bOpenPort->setGeometry(276, 80, 85, 25);
-    bOpenPort->setEnabled(false);
-    bClosePort = named(new QPushButton(QStringLiteral("Close Port"), pHeader), QStringLiteral("bClosePort"));
-    bClosePort->setGeometry(367, 80, 85, 25);
-    bClosePort->setEnabled(false);
+    lPort = label(pHeader, "lPort", QStringLiteral("Port"), 276, 47);
+    ePort = make<QLineEdit>(pHeader, "ePort", QRect(310, 44, 70, 22),
+                            QString::number(TBDAlarisMessages::kDefaultPort));
+    bOpenPort = make<QPushButton>(pHeader, "bOpenPort", QRect(276, 80, 85, 25), QStringLiteral("Open Port"));
+    bClosePort =
+        make<QPushButton>(pHeader, "bClosePort", QRect(367, 80, 85, 25), QStringLiteral("Close Port"));
 }
 
 void TBDAlarisFrame::buildBody() {
@@ -154,9 +133,10 @@ TBDAlarisFrame::TPumpControls TBDAlarisFrame::buildPump(int aPumpNumber, int aLe
     int index = 0;
     for (const TRow& r : rows) {
         const int y = row(index++);
-        caption(QString::fromLatin1(r.label), area, aLeft, y);
-        *r.box = edit(QString::fromLatin1(r.name) + n, r.value, area, boxLeft, y, *r.unit ? 76 : 100);
-        if (*r.unit) caption(QString::fromLatin1(r.unit), area, boxLeft + 80, y);
+        label(area, nullptr, QString::fromLatin1(r.label), aLeft, y + 3);
+        *r.box = make<QLineEdit>(area, qPrintable(QString::fromLatin1(r.name) + n),
+                                 QRect(boxLeft, y, *r.unit ? 76 : 100, 22), r.value);
+        if (*r.unit) label(area, nullptr, QString::fromLatin1(r.unit), boxLeft + 80, y + 3);
     }
     const int y = row(index);
     pump.cbState = list(QStringLiteral("cbState") + n, {QStringLiteral("Infusing"), QStringLiteral("Alarm")},
@@ -169,36 +149,17 @@ TBDAlarisFrame::TPumpControls TBDAlarisFrame::buildPump(int aPumpNumber, int aLe
 
 void TBDAlarisFrame::cbEnabledClick() {
     TInstrumentFrame::cbEnabledClick();
-    if (cbEnabled->isChecked()) {
-        bOpenPort->setEnabled(true);
-        bClosePort->setEnabled(false);
-    } else {
-        bOpenPort->setEnabled(false);
-        bClosePort->setEnabled(false);
-        StopListening();
-    }
+    fListener.enableButtons(cbEnabled->isChecked());
+    // Connections already accepted are still answered.
+    if (!cbEnabled->isChecked()) fListener.server()->stopListening();
 }
 
 void TBDAlarisFrame::bOpenPortClick() {
-    // Listening first: when it fails, the buttons keep their state.
-    StartListening();
-    bOpenPort->setEnabled(false);
-    bClosePort->setEnabled(true);
+    fListener.start(ePort->text());
 }
 
 void TBDAlarisFrame::bClosePortClick() {
-    StopListening();
-    bOpenPort->setEnabled(true);
-    bClosePort->setEnabled(false);
-}
-
-void TBDAlarisFrame::StartListening() {
-    tcpServer->listenOn(TBDAlarisMessages::listenPort(ePort->text()));
-}
-
-void TBDAlarisFrame::StopListening() {
-    // Connections already accepted are still answered.
-    tcpServer->stopListening();
+    fListener.stop();
 }
 
 void TBDAlarisFrame::cbStateClick(int aPumpNumber) {
@@ -216,13 +177,11 @@ void TBDAlarisFrame::cbTimerClick() {
 void TBDAlarisFrame::tSetParameterTimer() {
     // The next update comes a full interval after this one.
     tSetParameter->stop();
-    {
-        // One snapshot for the whole update, so no reply mixes old and new values.
-        const QScopedValueRollback holding(fHoldingValues, true);
-        if (fPumps[0].cbStartPump->isChecked()) SetPumpParameter(1);
-        if (fPumps[1].cbStartPump->isChecked()) SetPumpParameter(2);
-    }
-    refreshValues();
+    // One snapshot for the whole update, so no reply mixes old and new values.
+    fValues.hold();
+    if (fPumps[0].cbStartPump->isChecked()) SetPumpParameter(1);
+    if (fPumps[1].cbStartPump->isChecked()) SetPumpParameter(2);
+    fValues.release();
     tSetParameter->start();
 }
 
@@ -235,8 +194,7 @@ void TBDAlarisFrame::SetPumpParameter(int aPumpNumber) {
     pump.eVolumeInfused->setText(QString::number(values.volumeInfused));
 }
 
-void TBDAlarisFrame::refreshValues() {
-    if (fHoldingValues) return;
+TBDAlarisValues TBDAlarisFrame::readValues() const {
     TBDAlarisValues values;
     for (std::size_t i = 0; i < fPumps.size(); ++i) {
         const TPumpControls& controls = fPumps[i];
@@ -251,16 +209,5 @@ void TBDAlarisFrame::refreshValues() {
         pump.stateIndex = selectedIndex(controls.cbState);
         pump.alarm = controls.cbAlarm->currentText();
     }
-    fValues.set(std::move(values));
-}
-
-void TBDAlarisFrame::tcpServerExecute(TTcpConnection& aConnection) {
-    aConnection.sleep(200);
-    // Whatever has arrived by now is one request, in one piece or several.
-    const QString lRequest = aConnection.readWaiting();
-    if (lRequest.isEmpty()) return;
-    ScriviMemo(lRequest, true);
-    const QString lReply = TBDAlarisMessages::GetResponse(fValues.get());
-    aConnection.writeLine(lReply);
-    ScriviMemo(lReply, false);
+    return values;
 }

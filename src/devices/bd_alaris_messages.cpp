@@ -2,8 +2,6 @@
 
 #include <QRandomGenerator>
 
-#include "core/listen_port.h"
-
 const QString TBDAlarisMessages::kDeclaration = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 const QString TBDAlarisMessages::kSchema = QStringLiteral("http://www.carefusion.com/XML/AsenaGateway.xsd");
 
@@ -62,8 +60,4 @@ TBDAlarisRandomValues TBDAlarisMessages::randomValues(QRandomGenerator& aRandom)
     values.pressure = aRandom.bounded(10);
     values.volumeInfused = aRandom.bounded(15);
     return values;
-}
-
-quint16 TBDAlarisMessages::listenPort(const QString& aText) {
-    return TListenPort::fromText(aText, kFallbackPort);
 }

@@ -48,7 +48,4 @@ public:
     static QString GetResponse(const TBDAlarisValues& aValues);
 
     static TBDAlarisRandomValues randomValues(QRandomGenerator& aRandom);
-
-    // The port to listen on for the text of the port box.
-    static quint16 listenPort(const QString& aText);
 };

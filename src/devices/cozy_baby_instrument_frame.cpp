@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "core/widgets.h"
 #include "devices/cozy_baby_key_setting.h"
 #include "devices/cozy_baby_log.h"
 #include "devices/cozy_baby_packet_parser.h"
@@ -55,28 +56,6 @@ const QStringList kActionCaptions = {
     QStringLiteral("Alarm ECG"),
 };
 
-template <class T, class... Args>
-T* make(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
-    auto* widget = new T(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QLatin1String(name));
-    if (geometry.isValid()) {
-        widget->setGeometry(geometry);
-    } else {
-        widget->adjustSize();
-        widget->move(geometry.topLeft());
-    }
-    return widget;
-}
-
-// Just a position: the widget takes the size its content needs.
-QRect at(int x, int y) {
-    return QRect(x, y, 0, 0);
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    return make<QLabel>(parent, name, at(x, y), text);
-}
-
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, int current, int x) {
     auto* box = make<QComboBox>(parent, name, QRect(x, 66, 130, 24));
     box->addItems(items);
@@ -91,7 +70,10 @@ QValidator* accepting(QObject* parent, const QString& pattern) {
 }  // namespace
 
 TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget* parent)
-    : TInstrumentFrame(aName, parent) {
+    : TInstrumentFrame(aName, parent),
+      fSettings([this] { return readSettings(); }),
+      fListener(this,
+                {.fallbackPort = TCozyBabyPort::kDefaultPort, .stop = TListener::TStop::CloseConnections}) {
     setPicture(QStringLiteral(":/pictures/cozy_baby.svg"));
     resize(kPanelWidth, height());
     // With the body hidden for good, the header stays at the top instead of floating mid-panel.
@@ -123,10 +105,9 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
     TimerSec = new QTimer(this);
     TimerSec->setObjectName(QStringLiteral("TimerSec"));
 
-    tcpServer = new TTcpServer(this);
-    tcpServer->setObjectName(QStringLiteral("tcpServer"));
-    tcpServer->setOnExecute([this](TTcpConnection& connection) { tcpServerExecute(connection); });
-    tcpServer->setOnException([](TTcpConnection& connection, const QString& text) {
+    fListener.setButtons(ButtonOpen, ButtonClose);
+    fListener.serve([this](TTcpConnection& connection) { tcpServerExecute(connection); });
+    fListener.server()->setOnException([](TTcpConnection& connection, const QString& text) {
         TErrorReporter::report(QStringLiteral("%1 (connection from %2:%3)")
                                    .arg(text, connection.peerAddress().toString())
                                    .arg(connection.peerPort()));
@@ -151,16 +132,8 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
     // The indicator keeps its start text until the key is edited or the port opened.
     onEvent(Key, &QLineEdit::textChanged, [this] { KeyChange(); });
 
-    for (QComboBox* box : {ComboBoxLength, ComboBoxAType, ComboBoxPadding, ComboBoxUnicode})
-        connect(box, &QComboBox::currentIndexChanged, this, &TCozyBabyInstrumentFrame::refreshSnapshot);
-    for (QCheckBox* box : {CheckBoxNULL, CheckBoxFCZero, CheckBoxOrient})
-        connect(box, &QCheckBox::toggled, this, &TCozyBabyInstrumentFrame::refreshSnapshot);
-    connect(Key, &QLineEdit::textChanged, this, &TCozyBabyInstrumentFrame::refreshSnapshot);
-    refreshSnapshot();
-}
-
-TCozyBabyInstrumentFrame::~TCozyBabyInstrumentFrame() {
-    tcpServer->deactivate();
+    fSettings.watch(this, {ComboBoxLength, ComboBoxAType, ComboBoxPadding, ComboBoxUnicode, CheckBoxNULL,
+                           CheckBoxFCZero, CheckBoxOrient, Key});
 }
 
 void TCozyBabyInstrumentFrame::buildServerPanel() {
@@ -272,53 +245,35 @@ void TCozyBabyInstrumentFrame::rbClientClick() {
 
 void TCozyBabyInstrumentFrame::cbEnabledClick() {
     // The body stays hidden: everything sits in the header.
-    if (cbEnabled->isChecked()) {
-        ButtonOpen->setEnabled(true);
-        ButtonClose->setEnabled(false);
-    } else {
-        ButtonOpen->setEnabled(false);
-        ButtonClose->setEnabled(false);
+    if (!cbEnabled->isChecked()) {
         setStatus(QStringLiteral("Enabled"));
-        StopListening();
+        fListener.stop();
     }
+    fListener.enableButtons(cbEnabled->isChecked());
 }
 
 void TCozyBabyInstrumentFrame::ButtonOpenClick() {
     KeyChange();
     setStatus(QStringLiteral("Open"));
-    StartListening();
-    ButtonOpen->setEnabled(false);
-    ButtonClose->setEnabled(true);
+    fListener.start(ePort->text());
     TCozyBabyLog::writemsg(QStringLiteral("Open"));
 }
 
 void TCozyBabyInstrumentFrame::ButtonCloseClick() {
-    ButtonOpen->setEnabled(true);
-    ButtonClose->setEnabled(false);
     setStatus(QStringLiteral("Close"));
-    StopListening();
-}
-
-void TCozyBabyInstrumentFrame::StartListening() {
-    if (tcpServer->active()) StopListening();
-    tcpServer->setDefaultPort(TCozyBabyPort::listenPort(ePort->text()));
-    tcpServer->setActive(true);
-}
-
-void TCozyBabyInstrumentFrame::StopListening() {
-    tcpServer->deactivate();
+    fListener.stop();
 }
 
 void TCozyBabyInstrumentFrame::KeyChange() {
     const int have = static_cast<int>(Key->text().size());
-    const int need = snapshot().keyCharacters();
+    const int need = fSettings.get().keyCharacters();
     Label8->setText(QStringLiteral("(%1/%2)").arg(have).arg(need));
     QPalette colours = Key->palette();
     colours.setColor(QPalette::Base, have == need ? QColor(0x00, 0xFF, 0x00) : QColor(0xFF, 0x00, 0x00));
     Key->setPalette(colours);
 }
 
-void TCozyBabyInstrumentFrame::refreshSnapshot() {
+TCozyBabySettings TCozyBabyInstrumentFrame::readSettings() const {
     TCozyBabySettings settings;
     settings.key = Key->text();
     settings.keyLength = ComboBoxLength->currentText();
@@ -328,18 +283,14 @@ void TCozyBabyInstrumentFrame::refreshSnapshot() {
     settings.showNull = CheckBoxNULL->isChecked();
     settings.showFCZero = CheckBoxFCZero->isChecked();
     settings.showOrient = CheckBoxOrient->isChecked();
-    std::lock_guard lock(fSnapshotLock);
-    fSnapshot = settings;
-}
-
-TCozyBabySettings TCozyBabyInstrumentFrame::snapshot() const {
-    std::lock_guard lock(fSnapshotLock);
-    return fSnapshot;
+    return settings;
 }
 
 void TCozyBabyInstrumentFrame::tcpServerExecute(TTcpConnection& connection) {
+    // Idle connections sleep on their socket; a burst gets its time to arrive.
+    if (!connection.waitForInput(-1)) return;
     connection.sleep(kPassWait);
-    TCozyBabyPacketParser parser([this] { return snapshot(); });
+    TCozyBabyPacketParser parser([this] { return fSettings.get(); });
     while (connection.connected() && !connection.inputBufferEmpty()) {
         const std::optional<TCozyBabyPacket> packet = parser.feed(connection.readByte());
         if (!packet || !packet->shown) continue;

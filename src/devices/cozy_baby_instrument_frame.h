@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QStringList>
-#include <mutex>
 
 #include "core/instrument_frame.h"
+#include "core/listener.h"
+#include "core/panel_values.h"
 #include "devices/cozy_baby_settings.h"
 
 class QButtonGroup;
@@ -16,7 +17,6 @@ class QRadioButton;
 class QTimer;
 class TTcpClient;
 class TTcpConnection;
-class TTcpServer;
 
 // Cozy Baby neonatal monitor. Server mode listens and decodes the encrypted
 // packets a gateway sends into the daily Cozy Baby log; client mode sends
@@ -25,16 +25,12 @@ class TCozyBabyInstrumentFrame : public TInstrumentFrame {
     Q_OBJECT
 public:
     explicit TCozyBabyInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
-    // Closes the listener first: its connection threads read this panel.
-    ~TCozyBabyInstrumentFrame() override;
 
     void rbServerClick();
     void rbClientClick();
     void ButtonOpenClick();
     void ButtonCloseClick();
     void KeyChange();
-    void StartListening();
-    void StopListening();
     void rbActionsClick();
     void Button2Click();
     void edtSecClick();
@@ -53,8 +49,7 @@ private:
     void setStatus(const QString& text);
 
     void tcpServerExecute(TTcpConnection& connection);
-    void refreshSnapshot();
-    TCozyBabySettings snapshot() const;
+    TCozyBabySettings readSettings() const;
 
     // One write per byte; bytes before a bad piece are sent.
     static void sendBytes(TTcpClient& client, const QString& text);
@@ -101,14 +96,12 @@ private:
     QPlainTextEdit* MemoMessage;
     QPushButton* Button1;
     QTimer* TimerSec;
-    TTcpServer* tcpServer;
 
     // The canned lines and the loaded trace, as MemoActions and MemoMessage hold them.
     QStringList fActionLines;
     QStringList fTraceLines;
     int fLine = 0;
 
-    // What connection threads read of the panel; kept up to date by the UI thread.
-    mutable std::mutex fSnapshotLock;
-    TCozyBabySettings fSnapshot;
+    TPanelValues<TCozyBabySettings> fSettings;
+    TListener fListener;
 };

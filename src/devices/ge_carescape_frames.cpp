@@ -4,8 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/listen_port.h"
-
 namespace {
 
 // Bytes in hex, blank separated; "00*18" stands for eighteen zero bytes.
@@ -145,10 +143,6 @@ QByteArray TGECarescapeFrames::GetAlarmResponse(const TGECarescapeAlarms& aAlarm
 
 QByteArray TGECarescapeFrames::GetParameterResponse() {
     return parameterFrame();
-}
-
-quint16 TGECarescapeFrames::ListeningPort(const QString& aText) {
-    return TListenPort::fromText(aText, kDefaultPort);
 }
 
 quint8 TGECarescapeFrames::checksum(const QByteArray& aFrame) {

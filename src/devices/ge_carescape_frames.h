@@ -30,9 +30,6 @@ public:
     static QByteArray GetAlarmResponse(const TGECarescapeAlarms& aAlarms);
     static QByteArray GetParameterResponse();
 
-    // The port text as a number, the default port when it is not one; out of range is refused.
-    static quint16 ListeningPort(const QString& aText);
-
     // The checksum a complete frame (flags included) must carry.
     static quint8 checksum(const QByteArray& aFrame);
 };

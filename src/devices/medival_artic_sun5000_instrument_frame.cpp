@@ -6,6 +6,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "core/widgets.h"
 #include "devices/artic_sun_line.h"
 #include "platform/dialogs.h"
 #include "platform/error_reporter.h"
@@ -51,13 +52,6 @@ constexpr int kRowHeight = 25;
 
 const char* const kTagProperty = "tag";
 
-QPushButton* button(const QString& name, const QString& text, QWidget* parent, QRect geometry) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    return b;
-}
-
 }  // namespace
 
 TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const QString& aName,
@@ -100,12 +94,12 @@ void TMedivalArticSun5000InstrumentFrame::buildHeader() {
     ePort->setGeometry(324, 44, 70, 22);
     ePort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ePort));
     ButtonOpen =
-        button(QStringLiteral("ButtonOpen"), QStringLiteral("Open port"), pHeader, {290, 80, 100, 25});
+        make<QPushButton>(pHeader, "ButtonOpen", QRect(290, 80, 100, 25), QStringLiteral("Open port"));
     ButtonClose =
-        button(QStringLiteral("ButtonClose"), QStringLiteral("Close Port"), pHeader, {396, 80, 100, 25});
+        make<QPushButton>(pHeader, "ButtonClose", QRect(396, 80, 100, 25), QStringLiteral("Close Port"));
     ButtonClose->setEnabled(false);
     ButtonAuto =
-        button(QStringLiteral("ButtonAuto"), QStringLiteral("Start Auto Send"), pHeader, {502, 80, 120, 25});
+        make<QPushButton>(pHeader, "ButtonAuto", QRect(502, 80, 120, 25), QStringLiteral("Start Auto Send"));
     ButtonAuto->setEnabled(false);
 }
 
@@ -128,8 +122,8 @@ void TMedivalArticSun5000InstrumentFrame::buildBody() {
                                "list alarms from 01 to 118"));
         }
     }
-    bSendAlarm = button(QStringLiteral("bSendAlarm"), QStringLiteral("Send Message"), area,
-                        {8, 12 + kRowsPerColumn * kRowHeight, 110, 25});
+    bSendAlarm = make<QPushButton>(area, "bSendAlarm", QRect(8, 12 + kRowsPerColumn * kRowHeight, 110, 25),
+                                   QStringLiteral("Send Message"));
     bSendAlarm->setEnabled(false);
 
     // Along the bottom of the body, outside the scrolling part.

@@ -6,108 +6,78 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "core/named.h"
-#include "platform/tcp_server.h"
-
-namespace {
-
-QGroupBox* newGroup(QWidget* parent, const QString& title, const char* name, const QRect& geometry) {
-    auto* group = named(new QGroupBox(title, parent), name);
-    group->setGeometry(geometry);
-    return group;
-}
-
-}  // namespace
+#include "core/ui_thread.h"
+#include "core/widgets.h"
 
 TDedalusOrmawebFrame::TDedalusOrmawebFrame(const QString& aName, QWidget* parent)
-    : TInstrumentFrame(aName, parent) {
+    : TInstrumentFrame(aName, parent),
+      fListener(this, {.fallbackPort = TDedalusOrmawebProtocol::kFallbackPort}) {
     resize(1316, height());
     setPicture(QStringLiteral(":/pictures/dedalus_ormaweb.svg"));
 
     // The port panel lies over the whole header; the receiver has no Enable.
     pHeader->setFixedHeight(52);
-    pPort = named(new QFrame(pHeader), "pPort");
+    pPort = make<QFrame>(pHeader, "pPort", QRect());
     pPort->setFrameShape(QFrame::StyledPanel);
     pPort->setAutoFillBackground(true);
     auto* headerLayout = new QHBoxLayout(pHeader);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->addWidget(pPort);
-    Label2 = named(new QLabel(QStringLiteral("Port"), pPort), "Label2");
-    Label2->setGeometry(16, 13, 32, 25);
-    ePort = named(new QLineEdit(QStringLiteral("5123"), pPort), "ePort");
-    ePort->setGeometry(52, 13, 90, 25);
-    bStart = named(new QPushButton(QStringLiteral("Start"), pPort), "bStart");
-    bStart->setGeometry(156, 12, 90, 27);
-    bStop = named(new QPushButton(QStringLiteral("Stop "), pPort), "bStop");
-    bStop->setGeometry(252, 12, 90, 27);
-    bStop->setEnabled(false);
+    Label2 = make<QLabel>(pPort, "Label2", QRect(16, 13, 32, 25), QStringLiteral("Port"));
+    ePort = make<QLineEdit>(pPort, "ePort", QRect(52, 13, 90, 25), QStringLiteral("5123"));
+    bStart = make<QPushButton>(pPort, "bStart", QRect(156, 12, 90, 27), QStringLiteral("Start"));
+    bStop = make<QPushButton>(pPort, "bStop", QRect(252, 12, 90, 27), QStringLiteral("Stop "));
     cbEnabled->setChecked(true);
 
-    QGroupBox* patient =
-        newGroup(body(), QStringLiteral("Patient Info"), "gbPatientInfo", {16, 10, 430, 200});
+    auto* patient =
+        make<QGroupBox>(body(), "gbPatientInfo", QRect(16, 10, 430, 200), QStringLiteral("Patient Info"));
     ePID = newField(patient, 0, QStringLiteral("Patient ID"), "ePID");
     eFirstName = newField(patient, 1, QStringLiteral("First Name"), "eFirstName");
     eLastName = newField(patient, 2, QStringLiteral("Surname"), "eLastName");
     eSex = newField(patient, 3, QStringLiteral("Sex"), "eSex");
     eDOB = newField(patient, 4, QStringLiteral("Date of Birth"), "eDOB");
 
-    QGroupBox* device = newGroup(body(), QStringLiteral("Device Info"), "gbDeviceInfo", {462, 10, 430, 200});
+    auto* device =
+        make<QGroupBox>(body(), "gbDeviceInfo", QRect(462, 10, 430, 200), QStringLiteral("Device Info"));
     eBedID = newField(device, 0, QStringLiteral("Bed ID"), "eBedID");
     eTime = newField(device, 1, QStringLiteral("Time"), "eTime");
 
-    QGroupBox* parameters =
-        newGroup(body(), QStringLiteral("Parameters"), "gbParameters", {908, 10, 390, 400});
-    mParameters = named(new QPlainTextEdit(parameters), "mParameters");
+    auto* parameters =
+        make<QGroupBox>(body(), "gbParameters", QRect(908, 10, 390, 400), QStringLiteral("Parameters"));
+    mParameters = make<QPlainTextEdit>(parameters, "mParameters", QRect(12, 26, 366, 362));
     mParameters->setReadOnly(true);
     mParameters->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mParameters->setGeometry(12, 26, 366, 362);
 
-    tcpServer = named(new TTcpServer(this), "tcpServer");
-    tcpServer->setOnExecute([this](TTcpConnection& aContext) { tcpServerExecute(aContext); });
+    fListener.setButtons(bStart, bStop);
+    fListener.serve({.log = true, .reply = [this](const QString& aMessage) {
+                         ParseMessage(aMessage);
+                         return TReply::line(getResponse());
+                     }});
 
     onEvent(bStart, &QPushButton::clicked, [this] { bStartClick(); });
     onEvent(bStop, &QPushButton::clicked, [this] { bStopClick(); });
 }
 
-TDedalusOrmawebFrame::~TDedalusOrmawebFrame() {
-    tcpServer->deactivate();
-}
-
 QLineEdit* TDedalusOrmawebFrame::newField(QGroupBox* aGroup, int aRow, const QString& aLabel,
                                           const char* aName) {
     const int y = 30 + aRow * 32;
-    auto* label = new QLabel(aLabel, aGroup);
-    label->setGeometry(16, y, 100, 25);
-    auto* field = named(new QLineEdit(aGroup), aName);
+    make<QLabel>(aGroup, nullptr, QRect(16, y, 100, 25), aLabel);
+    auto* field = make<QLineEdit>(aGroup, aName, QRect(120, y, 290, 25));
     field->setReadOnly(true);
-    field->setGeometry(120, y, 290, 25);
     return field;
 }
 
 void TDedalusOrmawebFrame::bStartClick() {
-    StartListening();
-    bStart->setEnabled(false);
-    bStop->setEnabled(true);
+    fListener.start(ePort->text());
 }
 
 void TDedalusOrmawebFrame::bStopClick() {
-    StopListening();
-    bStart->setEnabled(true);
-    bStop->setEnabled(false);
-}
-
-void TDedalusOrmawebFrame::StartListening() {
-    tcpServer->listenOn(TDedalusOrmawebProtocol::ListeningPort(ePort->text()));
-}
-
-void TDedalusOrmawebFrame::StopListening() {
-    tcpServer->stopListening();
+    fListener.stop();
 }
 
 void TDedalusOrmawebFrame::ParseMessage(const QString& aMessage) {
     const TDedalusObservation shown = TDedalusOrmawebProtocol::ParseMessage(aMessage);
-    QMetaObject::invokeMethod(
-        this, [this, shown] { showObservation(shown); }, Qt::QueuedConnection);
+    onUiThread(this, [this, shown] { showObservation(shown); });
 }
 
 void TDedalusOrmawebFrame::showObservation(const TDedalusObservation& aShown) {
@@ -123,18 +93,4 @@ void TDedalusOrmawebFrame::showObservation(const TDedalusObservation& aShown) {
 
 QString TDedalusOrmawebFrame::getResponse() const {
     return TDedalusOrmawebProtocol::getResponse();
-}
-
-void TDedalusOrmawebFrame::tcpServerExecute(TTcpConnection& aContext) {
-    aContext.sleep(200);
-    const QString lMessage = aContext.readWaiting();
-    if (lMessage.isEmpty()) return;
-    ScriviMemo(lMessage, true);
-    ScriviLog(lMessage, true);
-    ParseMessage(lMessage);
-
-    const QString lReply = getResponse();
-    aContext.writeLine(lReply);
-    ScriviMemo(lReply, false);
-    ScriviLog(lReply, false);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/instrument_frame.h"
+#include "core/listener.h"
 #include "hl7/dedalus_ormaweb_protocol.h"
 
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TTcpConnection;
-class TTcpServer;
 
 // Dedalus Ormaweb HL7 receiver: shows the last observation message on any
 // connection and accepts every message with the same acknowledgement.
@@ -16,8 +15,6 @@ class TDedalusOrmawebFrame : public TInstrumentFrame {
     Q_OBJECT
 public:
     explicit TDedalusOrmawebFrame(const QString& aName, QWidget* parent = nullptr);
-    // Closes the listener and waits for its connections to end.
-    ~TDedalusOrmawebFrame() override;
 
     // Safe from any thread: the display is filled on the UI thread, all at once.
     void ParseMessage(const QString& aMessage);
@@ -26,10 +23,6 @@ public:
 protected:
     void bStartClick();
     void bStopClick();
-    void StartListening();
-    void StopListening();
-    // One pass of a connection, on that connection's thread.
-    void tcpServerExecute(TTcpConnection& aContext);
 
 private:
     QLineEdit* newField(QGroupBox* aGroup, int aRow, const QString& aLabel, const char* aName);
@@ -48,5 +41,5 @@ private:
     QLineEdit* eBedID;
     QLineEdit* eTime;
     QPlainTextEdit* mParameters;
-    TTcpServer* tcpServer;
+    TListener fListener;
 };

@@ -1,6 +1,5 @@
 #include "hl7/dedalus_ormaweb_protocol.h"
 
-#include "core/listen_port.h"
 #include "core/string_utils.h"
 
 namespace {
@@ -72,8 +71,4 @@ TDedalusObservation TDedalusOrmawebProtocol::ParseMessage(const QString& aMessag
         shown.parameters << obx[3] + ' ' + obx[5] + ' ' + obx[6];
     }
     return shown;
-}
-
-quint16 TDedalusOrmawebProtocol::ListeningPort(const QString& aText) {
-    return TListenPort::fromText(aText, kFallbackPort);
 }

@@ -31,7 +31,4 @@ public:
     // Segments are taken by position only (PID, PV1, OBR, then one parameter per
     // segment up to the last CR); a field that no "|" follows reads as empty.
     static TDedalusObservation ParseMessage(const QString& aMessage);
-
-    // The port text as a number, the fallback port when it is not one; out of range is refused.
-    static quint16 ListeningPort(const QString& aText);
 };

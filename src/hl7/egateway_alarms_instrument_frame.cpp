@@ -9,7 +9,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "core/named.h"
+#include "core/widgets.h"
 #include "hl7/egateway_parameters.h"
 #include "hl7/egateway_templates.h"
 #include "hl7/egateway_trace_folder.h"
@@ -36,24 +36,6 @@ QStringList memoLines(const QPlainTextEdit* memo) {
 
 void setMemoLines(QPlainTextEdit* memo, const QStringList& lines) {
     memo->setPlainText(lines.join(QLatin1Char('\n')));
-}
-
-QLabel* newLabel(const QString& caption, QWidget* parent, const char* name, int x, int y) {
-    auto* label = named(new QLabel(caption, parent), name);
-    label->move(x, y);
-    return label;
-}
-
-QLineEdit* newEdit(const QString& text, QWidget* parent, const char* name, const QRect& geometry) {
-    auto* edit = named(new QLineEdit(text, parent), name);
-    edit->setGeometry(geometry);
-    return edit;
-}
-
-QPushButton* newButton(const QString& caption, QWidget* parent, const char* name, const QRect& geometry) {
-    auto* button = named(new QPushButton(caption, parent), name);
-    button->setGeometry(geometry);
-    return button;
 }
 
 QToolButton* newSpeedButton(QStyle::StandardPixmap icon, const QString& hint, QWidget* parent,
@@ -120,15 +102,15 @@ TeGatewayAlarmsInstrumentFrame::TeGatewayAlarmsInstrumentFrame(const QString& aN
 }
 
 void TeGatewayAlarmsInstrumentFrame::buildHeader() {
-    lPort = newLabel(QStringLiteral("Port Alarm/Result"), pHeader, "lPort", 280, 14);
-    ePort = newEdit(QStringLiteral("7500"), pHeader, "ePort", QRect(280, 32, 70, 24));
-    ePortResult = newEdit(QStringLiteral("7501"), pHeader, "ePortResult", QRect(356, 32, 70, 24));
-    lIP = newLabel(QStringLiteral("Address"), pHeader, "lIP", 440, 14);
-    eIP = newEdit(QStringLiteral("127.0.0.1"), pHeader, "eIP", QRect(440, 32, 130, 24));
+    lPort = label(pHeader, "lPort", QStringLiteral("Port Alarm/Result"), 280, 14);
+    ePort = make<QLineEdit>(pHeader, "ePort", QRect(280, 32, 70, 24), QStringLiteral("7500"));
+    ePortResult = make<QLineEdit>(pHeader, "ePortResult", QRect(356, 32, 70, 24), QStringLiteral("7501"));
+    lIP = label(pHeader, "lIP", QStringLiteral("Address"), 440, 14);
+    eIP = make<QLineEdit>(pHeader, "eIP", QRect(440, 32, 130, 24), QStringLiteral("127.0.0.1"));
     sbTester = newSpeedButton(QStyle::SP_MediaSeekForward, QStringLiteral("Tester for specific trace"),
                               pHeader, "sbTester", QRect(584, 30, 28, 28));
 
-    lLabel = newLabel(QStringLiteral("eGateway 7 version"), pHeader, "lLabel", 280, 76);
+    lLabel = label(pHeader, "lLabel", QStringLiteral("eGateway 7 version"), 280, 76);
     QFont bold = lLabel->font();
     bold.setBold(true);
     lLabel->setFont(bold);
@@ -159,8 +141,8 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
     };
     int y = 12;
     for (const TRow& row : rows) {
-        *row.label = newLabel(QLatin1String(row.caption), area, row.labelName, 12, y + 4);
-        *row.edit = newEdit(QLatin1String(row.text), area, row.editName, QRect(120, y, 150, 24));
+        *row.label = label(area, row.labelName, QLatin1String(row.caption), 12, y + 4);
+        *row.edit = make<QLineEdit>(area, row.editName, QRect(120, y, 150, 24), QLatin1String(row.text));
         y += 30;
     }
 
@@ -172,7 +154,7 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
                         QStringLiteral("Alarm with WaveForm"), QStringLiteral("Load Alarm from file")},
                        1, 0);
 
-    lcbImg = newLabel(QStringLiteral("ALARM"), area, "lcbImg", 490, 12);
+    lcbImg = label(area, "lcbImg", QStringLiteral("ALARM"), 490, 12);
     cbImg = named(new QComboBox(area), "cbImg");
     cbImg->addItems(TeGatewayMessages::waveformEntries());
     cbImg->setPlaceholderText(QStringLiteral("HR/PR"));
@@ -183,33 +165,37 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
 
     PAlarm = named(new QFrame(area), "PAlarm");
     PAlarm->setGeometry(8, 164, 670, 40);
-    bStartAlarm = newButton(QStringLiteral("Send START ALARM"), PAlarm, "bStartAlarm", QRect(4, 6, 150, 28));
-    bStopAlarm = newButton(QStringLiteral("Send STOP ALARM"), PAlarm, "bStopAlarm", QRect(162, 6, 150, 28));
+    bStartAlarm =
+        make<QPushButton>(PAlarm, "bStartAlarm", QRect(4, 6, 150, 28), QStringLiteral("Send START ALARM"));
+    bStopAlarm =
+        make<QPushButton>(PAlarm, "bStopAlarm", QRect(162, 6, 150, 28), QStringLiteral("Send STOP ALARM"));
     bSendParameter =
-        newButton(QStringLiteral("Send RESULT"), PAlarm, "bSendParameter", QRect(320, 6, 150, 28));
+        make<QPushButton>(PAlarm, "bSendParameter", QRect(320, 6, 150, 28), QStringLiteral("Send RESULT"));
 
     PDebug = named(new QFrame(area), "PDebug");
     PDebug->setGeometry(8, 160, 670, 52);
     rgStarted = named(new QGroupBox(QStringLiteral("Alarm Status"), PDebug), "rgStarted");
     rgStarted->setGeometry(4, 0, 150, 50);
     fAlarmStatus = fillRadioGroup(rgStarted, {QStringLiteral("Start"), QStringLiteral("Stop")}, 2, 0);
-    bSendAlarm = newButton(QStringLiteral("Send Alarm"), PDebug, "bSendAlarm", QRect(162, 14, 150, 28));
-    bSendResult = newButton(QStringLiteral("Send Parameter"), PDebug, "bSendResult", QRect(320, 14, 150, 28));
+    bSendAlarm =
+        make<QPushButton>(PDebug, "bSendAlarm", QRect(162, 14, 150, 28), QStringLiteral("Send Alarm"));
+    bSendResult =
+        make<QPushButton>(PDebug, "bSendResult", QRect(320, 14, 150, 28), QStringLiteral("Send Parameter"));
     PDebug->hide();
 
     GroupBoxFolder =
         named(new QGroupBox(QStringLiteral("Get Alarms/Parameters from folder"), area), "GroupBoxFolder");
     GroupBoxFolder->setGeometry(8, 216, 640, 90);
-    EditResult = newEdit(QString(), GroupBoxFolder, "EditResult", QRect(10, 26, 330, 24));
-    btnSendAlarmDirectory =
-        newButton(QStringLiteral("Alarm"), GroupBoxFolder, "btnSendAlarmDirectory", QRect(350, 25, 90, 26));
-    btnSendResultDirectory = newButton(QStringLiteral("Parameter"), GroupBoxFolder, "btnSendResultDirectory",
-                                       QRect(446, 25, 90, 26));
+    EditResult = make<QLineEdit>(GroupBoxFolder, "EditResult", QRect(10, 26, 330, 24), QString());
+    btnSendAlarmDirectory = make<QPushButton>(GroupBoxFolder, "btnSendAlarmDirectory", QRect(350, 25, 90, 26),
+                                              QStringLiteral("Alarm"));
+    btnSendResultDirectory = make<QPushButton>(GroupBoxFolder, "btnSendResultDirectory",
+                                               QRect(446, 25, 90, 26), QStringLiteral("Parameter"));
     SpeedButton1 = newSpeedButton(QStyle::SP_MediaPlay, QStringLiteral("START"), GroupBoxFolder,
                                   "SpeedButton1", QRect(548, 24, 28, 28));
     SpeedButton2 = newSpeedButton(QStyle::SP_MediaStop, QStringLiteral("STOP"), GroupBoxFolder,
                                   "SpeedButton2", QRect(580, 24, 28, 28));
-    lblName = newLabel(QStringLiteral("-"), GroupBoxFolder, "lblName", 10, 60);
+    lblName = label(GroupBoxFolder, "lblName", QStringLiteral("-"), 10, 60);
     lblName->resize(620, 20);
     QFont bold = lblName->font();
     bold.setBold(true);

@@ -1,13 +1,7 @@
 #include "paging/axis_entry.h"
 
-#include "core/listen_port.h"
-
 QString TAxisEntry::line(const QDateTime& aTime, const QString& aText) {
     QString text = aText;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return aTime.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" : ") + text;
-}
-
-quint16 TAxisEntry::listenPort(const QString& aText) {
-    return TListenPort::fromText(aText, kFallbackPort);
 }

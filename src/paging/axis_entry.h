@@ -13,7 +13,4 @@ public:
     // "hh:nn:ss : " and the text as read. Its line breaks (CR LF, LF or CR) become
     // plain line breaks, so the lines after the first stand without a time.
     static QString line(const QDateTime& aTime, const QString& aText);
-
-    // The port to listen on for the text of the port box.
-    static quint16 listenPort(const QString& aText);
 };

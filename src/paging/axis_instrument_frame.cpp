@@ -5,38 +5,29 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "core/ui_thread.h"
+#include "core/widgets.h"
 #include "paging/axis_entry.h"
 #include "platform/clock.h"
 #include "platform/tcp_connection.h"
-#include "platform/tcp_server.h"
 
 TAxisInstrumentFrame::TAxisInstrumentFrame(const QString& aName, QWidget* parent)
-    : TInstrumentFrame(aName, parent) {
+    : TInstrumentFrame(aName, parent), fListener(this, {.fallbackPort = TAxisEntry::kFallbackPort}) {
     setPicture(QStringLiteral(":/pictures/axis.svg"));
 
-    lPort = new QLabel(QStringLiteral("Port"), pHeader);
-    lPort->setObjectName(QStringLiteral("lPort"));
-    lPort->move(290, 47);
-    ePort = new QLineEdit(QString::number(TAxisEntry::kDefaultPort), pHeader);
-    ePort->setObjectName(QStringLiteral("ePort"));
-    ePort->setGeometry(324, 44, 70, 22);
+    lPort = label(pHeader, "lPort", QStringLiteral("Port"), 290, 47);
+    ePort =
+        make<QLineEdit>(pHeader, "ePort", QRect(324, 44, 70, 22), QString::number(TAxisEntry::kDefaultPort));
 
     // The box fills the body and scrolls itself, so it takes the scroll box's place.
-    MemoMsg = new QPlainTextEdit(pBody);
-    MemoMsg->setObjectName(QStringLiteral("MemoMsg"));
+    MemoMsg = make<QPlainTextEdit>(pBody, "MemoMsg", QRect());
     MemoMsg->setReadOnly(true);
     MemoMsg->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     sbScroll->hide();
     pBody->layout()->setContentsMargins(8, 0, 8, 8);
     pBody->layout()->addWidget(MemoMsg);
 
-    tcpServer = new TTcpServer(this);
-    tcpServer->setObjectName(QStringLiteral("tcpServer"));
-    tcpServer->setOnExecute([this](TTcpConnection& aConnection) { tcpServerExecute(aConnection); });
-}
-
-TAxisInstrumentFrame::~TAxisInstrumentFrame() {
-    tcpServer->deactivate();
+    fListener.serve([this](TTcpConnection& aConnection) { tcpServerExecute(aConnection); });
 }
 
 void TAxisInstrumentFrame::cbEnabledClick() {
@@ -45,7 +36,7 @@ void TAxisInstrumentFrame::cbEnabledClick() {
 }
 
 void TAxisInstrumentFrame::StartListening() {
-    tcpServer->listenOn(TAxisEntry::listenPort(ePort->text()));
+    fListener.start(ePort->text());
 }
 
 void TAxisInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
@@ -55,6 +46,5 @@ void TAxisInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     if (lText.isEmpty()) return;
     const QString lEntry = TAxisEntry::line(TClock::now(), lText);
     // Queued calls from one thread keep their order, so a connection's entries do too.
-    QMetaObject::invokeMethod(
-        this, [this, lEntry] { MemoMsg->appendPlainText(lEntry); }, Qt::QueuedConnection);
+    onUiThread(this, [this, lEntry] { MemoMsg->appendPlainText(lEntry); });
 }

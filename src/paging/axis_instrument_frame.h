@@ -1,19 +1,17 @@
 #pragma once
 
 #include "core/instrument_frame.h"
+#include "core/listener.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 class TTcpConnection;
-class TTcpServer;
 
 // "Axis": a plain listener that lists, time-stamped, whatever arrives. It never answers.
 class TAxisInstrumentFrame : public TInstrumentFrame {
     Q_OBJECT
 public:
     explicit TAxisInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
-    // Closes the listener and every connection before the panel goes.
-    ~TAxisInstrumentFrame() override;
 
     // Listens anew on the port then in the box; connections already accepted stay.
     void StartListening();
@@ -29,5 +27,5 @@ private:
     QLabel* lPort;
     QLineEdit* ePort;
     QPlainTextEdit* MemoMsg;
-    TTcpServer* tcpServer;
+    TListener fListener;
 };

@@ -3,13 +3,12 @@
 #include <QByteArray>
 
 #include "core/instrument_frame.h"
+#include "core/listener.h"
 #include "paging/tetronik_oscar_protocol.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TTcpConnection;
-class TTcpServer;
 
 // Tetronik Oscar paging server speaking ESPA-X: answers login, heartbeat and
 // page-start requests with fixed success documents and lists every page.
@@ -17,8 +16,6 @@ class TTetronikOscarFrame : public TInstrumentFrame {
     Q_OBJECT
 public:
     explicit TTetronikOscarFrame(const QString& aName, QWidget* parent = nullptr);
-    // Closes the listener and waits for its connections to end.
-    ~TTetronikOscarFrame() override;
 
     // Safe from any thread; a page start is listed on the UI thread.
     QByteArray GetResponse(const QString& aMessage);
@@ -27,10 +24,6 @@ public:
 protected:
     void bStartClick();
     void bStopClick();
-    void StartListening();
-    void StopListening();
-    // One pass of a connection, on that connection's thread.
-    void tcpServerExecute(TTcpConnection& aContext);
 
 private:
     void listPage(const TEspaxPage& aPage);
@@ -41,5 +34,5 @@ private:
     QPushButton* bStop;
     QCheckBox* cbBusy;
     QPlainTextEdit* mAlarms;
-    TTcpServer* tcpServer;
+    TListener fListener;
 };

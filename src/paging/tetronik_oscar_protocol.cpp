@@ -1,6 +1,5 @@
 #include "paging/tetronik_oscar_protocol.h"
 
-#include "core/listen_port.h"
 #include "core/string_utils.h"
 
 namespace {
@@ -90,8 +89,4 @@ TEspaxPage TTetronikOscarProtocol::ParseAlarm(const QString& aMessage) {
 QString TTetronikOscarProtocol::pageListLine(const QDateTime& aAt, const TEspaxPage& aPage) {
     return aAt.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" MSG = ") + aPage.text +
            QStringLiteral(" Group ID = ") + aPage.groupId;
-}
-
-quint16 TTetronikOscarProtocol::ListeningPort(const QString& aText) {
-    return TListenPort::fromText(aText, kDefaultPort);
 }

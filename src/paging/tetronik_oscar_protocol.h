@@ -40,7 +40,4 @@ public:
     static TEspaxPage ParseAlarm(const QString& aMessage);
     // "hh:mm:ss MSG = <text> Group ID = <group>"
     static QString pageListLine(const QDateTime& aAt, const TEspaxPage& aPage);
-
-    // The port text as a number, the default port when it is not one; out of range is refused.
-    static quint16 ListeningPort(const QString& aText);
 };

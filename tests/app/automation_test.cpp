@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "app/command_line.h"
+#include "app/frame_factory.h"
 #include "app/main_form.h"
-#include "core/frame_factory.h"
 #include "core/instrument_frame.h"
 #include "platform/dialogs.h"
 #include "recording_dialogs.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/frame_factory.h"
+#include "app/frame_factory.h"
 #include "core/instrument_frame.h"
 #include "fake_client.h"
 #include "platform/app_context.h"

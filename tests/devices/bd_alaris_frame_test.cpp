@@ -13,6 +13,7 @@
 
 #include "bd_alaris_expected.h"
 #include "fake_client.h"
+#include "panel_test.h"
 #include "platform/tcp_server.h"
 #include "recording_dialogs.h"
 #include "traffic_recorder.h"
@@ -24,27 +25,9 @@ QByteArray bytes(const QString& reply) {
     return reply.toLatin1() + "\r\n";
 }
 
-class BDAlarisFrameTest : public ::testing::Test {
+class BDAlarisFrameTest : public TPanelTest<TBDAlarisFrame> {
 protected:
-    BDAlarisFrameTest()
-        : fPanel(std::make_unique<TBDAlarisFrame>(QStringLiteral("BD Alaris Infusion Pump"))) {
-        fPanel->show();
-    }
-
-    template <class T>
-    T* control(const char* name) const {
-        T* found = fPanel->findChild<T*>(QLatin1String(name));
-        if (!found) ADD_FAILURE() << "no control " << name;
-        return found;
-    }
-    QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
-    QComboBox* list(const char* name) const { return control<QComboBox>(name); }
-    TTcpServer* server() const { return control<TTcpServer>("tcpServer"); }
-    void click(const char* name) { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
-    void setTicked(const char* name, bool ticked) {
-        if (control<QCheckBox>(name)->isChecked() != ticked) click(name);
-    }
-    bool enabled(const char* name) const { return control<QWidget>(name)->isEnabled(); }
+    BDAlarisFrameTest() : TPanelTest(QStringLiteral("BD Alaris Infusion Pump")) {}
 
     // Enable, the port text, Open Port; returns the port listened on.
     quint16 open(const QString& port = QStringLiteral("0")) {
@@ -53,11 +36,6 @@ protected:
         click("bOpenPort");
         return server()->listeningPort();
     }
-
-    static QStringList errors() { return TRecordingDialogs::instance().errors(); }
-
-    TTrafficRecorder fTraffic;
-    std::unique_ptr<TBDAlarisFrame> fPanel;
 };
 
 TEST_F(BDAlarisFrameTest, AnswersEachRequestWithTheStartedPumpsAndShowsBothInTheTrafficPane) {
@@ -80,9 +58,9 @@ TEST_F(BDAlarisFrameTest, AnswersEachRequestWithTheStartedPumpsAndShowsBothInThe
         setTicked("cbStartPump2", c.start2);
         const QByteArray request = QByteArray("GET STATUS ") + c.name + "\r\n";
         EXPECT_EQ(client.askLine(request), bytes(c.reply));
-        ASSERT_TRUE(fTraffic.waitForCount(seen + 2));
-        const auto entries = fTraffic.entries().mid(seen);
-        const QStringList texts = fTraffic.texts().mid(seen);
+        ASSERT_TRUE(traffic.waitForCount(seen + 2));
+        const auto entries = traffic.entries().mid(seen);
+        const QStringList texts = traffic.texts().mid(seen);
         EXPECT_EQ(texts, (QStringList{QString::fromLatin1(request), c.reply}));
         EXPECT_TRUE(entries.at(0).rx);
         EXPECT_FALSE(entries.at(1).rx);
@@ -106,8 +84,8 @@ TEST_F(BDAlarisFrameTest, AlarmStateTypedValuesAndEightBitCharactersReachTheWire
     alarm.alarm = "Occlusion";
     alarm.drug = "A&B ?";
     EXPECT_EQ(client.askLine("Q\xE9\r\n"), bytes(kExpectedDeclaration + alarm.document()));
-    ASSERT_TRUE(fTraffic.waitForCount(1));
-    EXPECT_EQ(fTraffic.texts().first(), QStringLiteral("Q\uFFFD\r\n"));
+    ASSERT_TRUE(traffic.waitForCount(1));
+    EXPECT_EQ(traffic.texts().first(), QStringLiteral("Q\uFFFD\r\n"));
 
     // Back to infusing: the alarm list still shows Occlusion, but the pump reports none.
     list("cbState1")->setCurrentIndex(0);
@@ -129,8 +107,8 @@ TEST_F(BDAlarisFrameTest, RequestsArrivingWithinOnePassGetOneReply) {
     ASSERT_TRUE(client.waitForBytes(bytes(kExpectedDeclaration).size()));
     runEventLoop(500ms);  // a second reply would follow within one more pass
     EXPECT_EQ(client.received(), bytes(kExpectedDeclaration));
-    EXPECT_EQ(fTraffic.texts(), (QStringList{QStringLiteral("sync"), kExpectedDeclaration,
-                                             QStringLiteral("first second"), kExpectedDeclaration}));
+    EXPECT_EQ(traffic.texts(), (QStringList{QStringLiteral("sync"), kExpectedDeclaration,
+                                            QStringLiteral("first second"), kExpectedDeclaration}));
 }
 
 TEST_F(BDAlarisFrameTest, ButtonsFollowEnableOpenAndClose) {
@@ -194,9 +172,9 @@ TEST_F(BDAlarisFrameTest, TwentyConnectionsAtOnceEachGetTheirOwnReplyAndNothingH
     }
     TFakeClient late;
     EXPECT_FALSE(late.connectTo(port));
-    ASSERT_TRUE(fTraffic.waitForCount(80));
+    ASSERT_TRUE(traffic.waitForCount(80));
     QStringList requests;
-    for (const QString& text : fTraffic.texts())
+    for (const QString& text : traffic.texts())
         if (text.startsWith("REQ-")) requests << text;
     requests.sort();
     QStringList expected;
@@ -206,26 +184,8 @@ TEST_F(BDAlarisFrameTest, TwentyConnectionsAtOnceEachGetTheirOwnReplyAndNothingH
 
     setTicked("cbEnabled", false);
     EXPECT_FALSE(server()->active());
-    fPanel.reset();
+    panel.reset();
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(clients[i]->waitForDisconnect()) << i;
-}
-
-TEST_F(BDAlarisFrameTest, PortInUseIsReportedAndThePanelStaysUsable) {
-    QTcpServer taken;
-    ASSERT_TRUE(taken.listen(QHostAddress::AnyIPv4, 0));
-    open(QString::number(taken.serverPort()));
-    ASSERT_TRUE(waitUntil([] { return !errors().isEmpty(); }));
-    EXPECT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors().first().contains(QString::number(taken.serverPort())))
-        << errors().first().toStdString();
-    EXPECT_TRUE(enabled("bOpenPort"));
-    EXPECT_FALSE(enabled("bClosePort"));
-
-    edit("ePort")->setText(QStringLiteral("0"));
-    click("bOpenPort");
-    TFakeClient client;
-    ASSERT_TRUE(client.connectTo(server()->listeningPort()));
-    EXPECT_EQ(client.askLine("Q"), bytes(kExpectedDeclaration));
 }
 
 TEST_F(BDAlarisFrameTest, ClientLeavingMidPassEndsOnlyItsOwnConnection) {
@@ -254,7 +214,7 @@ TEST_F(BDAlarisFrameTest, RandomTimerChangesOnlyTheStartedPumpsAndTheNextReplyCa
     const char* pump1[] = {"eTimeRemaining1", "eInfusionRateValue1", "ePressure1", "eVolumeInfused1"};
     QStringList before;
     for (const char* name : pump1) before << edit(name)->text();
-    fPanel->tSetParameterTimer();
+    panel->tSetParameterTimer();
 
     QStringList after;
     for (const char* name : pump1) after << edit(name)->text();

@@ -123,22 +123,4 @@ TEST(BDAlarisMessages, RandomValuesCoverExactlyTheirRanges) {
     EXPECT_EQ(high.volumeInfused, 14);
 }
 
-TEST(BDAlarisMessages, PortTextThatIsNoNumberListensOn5123) {
-    struct Case {
-        QString text;
-        int port;  // -1: refused
-    };
-    const std::vector<Case> cases = {
-        {"5020", 5020}, {"0", 0},         {"abc", 5123}, {"", 5123},
-        {"50a", 5123},  {"65535", 65535}, {"65536", -1}, {"-1", -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        if (c.port < 0)
-            EXPECT_THROW(TBDAlarisMessages::listenPort(c.text), TSocketError);
-        else
-            EXPECT_EQ(TBDAlarisMessages::listenPort(c.text), c.port);
-    }
-}
-
 }  // namespace

@@ -18,6 +18,8 @@
 #include "devices/cozy_baby_log.h"
 #include "fake_client.h"
 #include "fake_server.h"
+#include "hex_trace.h"
+#include "panel_test.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/error_reporter.h"
@@ -32,42 +34,18 @@ namespace {
 
 const QString kFactoryKey = QStringLiteral("97531864209753186420975318642097");
 
-QString hexTrace(const QByteArray& bytes) {
-    QString trace;
-    for (const char byte : bytes) trace += '-' + QString::fromLatin1(QByteArray(1, byte).toHex().toUpper());
-    return trace;
-}
-
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-class CozyBabyFrameTest : public ::testing::Test {
+class CozyBabyFrameTest : public TPanelTest<TCozyBabyInstrumentFrame> {
 public:
-    void SetUp() override {
-        // Never the user's own settings.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fFolder.filePath("settings"));
-        TAppContext::setExecutablePath(fFolder.filePath("bin/tessaly"));
+    CozyBabyFrameTest() : TPanelTest(QStringLiteral("Cozy Baby")) {}
+
+    void beforePanel() override {
+        setTime(QDateTime(QDate(2022, 9, 5), QTime(10, 0, 55)));
         presetSettings();
-        fPanel = std::make_unique<TCozyBabyInstrumentFrame>(QStringLiteral("Cozy Baby"));
-        fPanel->show();
     }
 
     virtual void presetSettings() {}
 
-    template <class T>
-    T* control(const char* name) const {
-        T* found = fPanel->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
-    void click(const char* name) const { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
-    void chooseAction(int item) const {
+    void chooseAction(int item) {
         QTest::mouseClick(control<QRadioButton>(qPrintable(QStringLiteral("rbActionsItem%1").arg(item))),
                           Qt::LeftButton);
     }
@@ -104,11 +82,7 @@ public:
         return lines;
     }
 
-    TTempWorkingFolder fFolder;
-    TFixedClock fClock{QDateTime(QDate(2022, 9, 5), QTime(10, 0, 55))};
-    TTrafficRecorder fTraffic;
     TRecordingDialogs& fDialogs = TRecordingDialogs::instance();
-    std::unique_ptr<TCozyBabyInstrumentFrame> fPanel;
 };
 
 TEST_F(CozyBabyFrameTest, StartsInClientModeWithTheKeyFromTheSettings) {
@@ -202,19 +176,19 @@ TEST_P(CozyBabyRoundTripTest, DecodesLogsAndReplaysFromTheLog) {
     TFakeClient gateway;
     ASSERT_TRUE(gateway.connectTo(port));
     gateway.send(fixture.bytes());
-    ASSERT_TRUE(fTraffic.waitForCount(1));
-    EXPECT_EQ(fTraffic.texts(), QStringList{fixture.expectedLine()});
-    EXPECT_FALSE(fTraffic.entries().at(0).rx);
+    ASSERT_TRUE(traffic.waitForCount(1));
+    EXPECT_EQ(traffic.texts(), QStringList{fixture.expectedLine()});
+    EXPECT_FALSE(traffic.entries().at(0).rx);
     const QString hexLine = "10:00:55:hex:" + hexTrace(fixture.bytes());
     EXPECT_EQ(logLines(), (QStringList{"10:00:55:Open", "10:00:55:" + fixture.expectedLine(), hexLine}));
 
     click("rbClient");
     edit("edtTrace")->setText(TCozyBabyLog::filePath(TClock::now()));
     click("Button2");
-    ASSERT_TRUE(fTraffic.waitForCount(3));
-    const QStringList traffic = fTraffic.texts();
-    EXPECT_EQ(traffic.at(1), "LINE: 3 on 2 - " + hexLine.mid(hexLine.indexOf('-') + 1));
-    EXPECT_EQ(traffic.at(2), fixture.expectedLine());
+    ASSERT_TRUE(traffic.waitForCount(3));
+    const QStringList shown = traffic.texts();
+    EXPECT_EQ(shown.at(1), "LINE: 3 on 2 - " + hexLine.mid(hexLine.indexOf('-') + 1));
+    EXPECT_EQ(shown.at(2), fixture.expectedLine());
     EXPECT_TRUE(fDialogs.errors().isEmpty()) << fDialogs.errors().join('\n').toStdString();
     EXPECT_FALSE(logLines().join('\n').contains(fixture.settings().key));
 }
@@ -257,14 +231,14 @@ TEST_P(CozyBabyBadInputTest, EndsAtMostThatConnectionAndReportsOnce) {
         EXPECT_TRUE(fDialogs.errors().at(0).startsWith(GetParam().error + " (connection from 127.0.0.1:"))
             << fDialogs.errors().at(0).toStdString();
     }
-    EXPECT_EQ(fTraffic.entries().size(), 0);
+    EXPECT_EQ(traffic.entries().size(), 0);
 
     apply(good.settings());
     bystander.send(good.bytes());
     ASSERT_TRUE(next.connectTo(port));
     next.send(good.bytes());
-    ASSERT_TRUE(fTraffic.waitForCount(2));
-    EXPECT_EQ(fTraffic.texts(), (QStringList{good.expectedLine(), good.expectedLine()}));
+    ASSERT_TRUE(traffic.waitForCount(2));
+    EXPECT_EQ(traffic.texts(), (QStringList{good.expectedLine(), good.expectedLine()}));
     EXPECT_EQ(fDialogs.errors().size(), GetParam().error.isEmpty() ? 0 : 1);
 }
 
@@ -311,16 +285,16 @@ TEST_F(CozyBabyFrameTest, EachCannedActionDecodesToItsEventOnTheOwnListener) {
     // Server mode keeps the Actions list; with ePort on the listener the panel talks to itself.
     for (int item = 0; item < 11; ++item) {
         chooseAction(item);
-        ASSERT_TRUE(fTraffic.waitForCount(2 * (item + 1))) << item;
-        const QStringList traffic = fTraffic.texts();
-        const QString sent = traffic.at(2 * item);
+        ASSERT_TRUE(traffic.waitForCount(2 * (item + 1))) << item;
+        const QStringList shown = traffic.texts();
+        const QString sent = shown.at(2 * item);
         EXPECT_TRUE(sent.startsWith(QStringLiteral("LINE: 0 on -1 - %1:").arg(expected[item].label))) << item;
         EXPECT_EQ(control<QGroupBox>("rbActions")->title(), QStringLiteral("Sent ") + expected[item].label);
         const QByteArray bytes =
             QByteArray::fromHex(sent.mid(sent.indexOf("-A0-A2-") + 1).remove('-').toLatin1());
         EXPECT_EQ(bytes.size(), 151) << item;
         EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("A0A20002"))) << item;
-        const QStringList fields = traffic.at(2 * item + 1).split(';');
+        const QStringList fields = shown.at(2 * item + 1).split(';');
         ASSERT_EQ(fields.size(), 10) << item;
         EXPECT_EQ(fields[0], QStringLiteral("Bambino:") + expected[item].child);
         EXPECT_EQ(fields[1], QStringLiteral("Alarm:") + expected[item].alarm);
@@ -339,20 +313,20 @@ TEST_F(CozyBabyFrameTest, AnActionSendsItsLineByteForByteAndAutoSecondsRepeatsIt
     const QByteArray expected = QByteArray::fromHex(line.mid(line.indexOf('-') + 1).remove('-').toLatin1());
     EXPECT_EQ(middleware.received(0), expected);
     EXPECT_EQ(control<QGroupBox>("rbActions")->title(), "Sent gateway");
-    EXPECT_EQ(fTraffic.texts(), QStringList{"LINE: 0 on -1 - " + line});
+    EXPECT_EQ(traffic.texts(), QStringList{"LINE: 0 on -1 - " + line});
 
     click("edtSec");
     QTimer* timer = control<QTimer>("TimerSec");
     EXPECT_EQ(timer->interval(), 5000);
     EXPECT_TRUE(timer->isActive());
-    fPanel->TimerSecTimer();
+    panel->TimerSecTimer();
     ASSERT_TRUE(middleware.waitForBytes(151, 1));
     EXPECT_EQ(middleware.received(1), expected);
     EXPECT_TRUE(timer->isActive());
 
     // A failed tick leaves the timer off.
     middleware.stop();
-    EXPECT_FALSE(TErrorReporter::run([this] { fPanel->TimerSecTimer(); }));
+    EXPECT_FALSE(TErrorReporter::run([this] { panel->TimerSecTimer(); }));
     EXPECT_FALSE(timer->isActive());
     click("edtSec");
     EXPECT_FALSE(timer->isActive());
@@ -361,7 +335,7 @@ TEST_F(CozyBabyFrameTest, AnActionSendsItsLineByteForByteAndAutoSecondsRepeatsIt
 TEST_F(CozyBabyFrameTest, TraceSendingStartsAtLineOneSkipsOtherLinesAndEnds) {
     const QByteArray first = cozyBabyFixture("ctr128").bytes(), second = cozyBabyFixture("cbc256").bytes(),
                      third = cozyBabyFixture("ofb192").bytes();
-    const QString trace = fFolder.filePath("trace.log");
+    const QString trace = folder.filePath("trace.log");
     QFile file(trace);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(("10:00:55:hex:" + hexTrace(first) + "\r\n10:00:56:hex:" + hexTrace(second) + "\r\n10:00:56:" +
@@ -373,17 +347,17 @@ TEST_F(CozyBabyFrameTest, TraceSendingStartsAtLineOneSkipsOtherLinesAndEnds) {
     edit("ePort")->setText(QString::number(middleware.listen()));
     edit("edtTrace")->setText(trace);
     click("edtSec");
-    fPanel->TimerSecTimer();
-    fPanel->TimerSecTimer();
+    panel->TimerSecTimer();
+    panel->TimerSecTimer();
     ASSERT_TRUE(middleware.waitForBytes(120, 0));
     ASSERT_TRUE(middleware.waitForBytes(120, 1));
     EXPECT_EQ(middleware.received(0), second);
     EXPECT_EQ(middleware.received(1), third);
-    EXPECT_EQ(fTraffic.texts(), (QStringList{"LINE: 2 on 3 - " + hexTrace(second).mid(1),
-                                             "LINE: 4 on 3 - " + hexTrace(third).mid(1)}));
+    EXPECT_EQ(traffic.texts(), (QStringList{"LINE: 2 on 3 - " + hexTrace(second).mid(1),
+                                            "LINE: 4 on 3 - " + hexTrace(third).mid(1)}));
 
-    fPanel->TimerSecTimer();
-    fPanel->TimerSecTimer();
+    panel->TimerSecTimer();
+    panel->TimerSecTimer();
     EXPECT_EQ(fDialogs.messages(), (QStringList{"File are complete!", "File are complete!"}));
     EXPECT_TRUE(control<QTimer>("TimerSec")->isActive());
     runEventLoop(50ms);
@@ -397,22 +371,22 @@ TEST_F(CozyBabyFrameTest, AMissingTraceFileIsNamed) {
     click("Button2");
     EXPECT_EQ(fDialogs.messages(), QStringList{"Not found no-such-trace.log"});
     click("edtSec");
-    fPanel->TimerSecTimer();  // no action chosen
+    panel->TimerSecTimer();  // no action chosen
     EXPECT_EQ(fDialogs.messages().size(), 2);
     edit("edtTrace")->clear();
-    fPanel->TimerSecTimer();
+    panel->TimerSecTimer();
     EXPECT_EQ(fDialogs.messages().last(), "Click one action");
     runEventLoop(50ms);
     EXPECT_EQ(middleware.connectionCount(), 0);
 }
 
 TEST_F(CozyBabyFrameTest, ARefusedConnectionIsReportedAndLeavesNoLine) {
-    const QString trace = fFolder.filePath("trace.log");
+    const QString trace = folder.filePath("trace.log");
     QFile file(trace);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(("hex:" + hexTrace(cozyBabyFixture("cbc256").bytes()) + "\r\n").toLatin1());
     file.close();
-    const quint16 port = closedPort();
+    const quint16 port = freeTcpPort();
     edit("ePort")->setText(QString::number(port));
     const QString refused = QStringLiteral("Cannot connect to 127.0.0.1:%1: Connection refused").arg(port);
 
@@ -423,7 +397,7 @@ TEST_F(CozyBabyFrameTest, ARefusedConnectionIsReportedAndLeavesNoLine) {
     EXPECT_EQ(fDialogs.errors(), (QStringList{refused, refused}));
     EXPECT_EQ(control<QGroupBox>("rbActions")->title(), "Actions");
     runEventLoop(50ms);
-    EXPECT_TRUE(fTraffic.entries().isEmpty());
+    EXPECT_TRUE(traffic.entries().isEmpty());
 }
 
 TEST_F(CozyBabyFrameTest, TheMarkerLineGoesToTheLogAndThePane) {
@@ -431,8 +405,8 @@ TEST_F(CozyBabyFrameTest, TheMarkerLineGoesToTheLogAndThePane) {
     edit("EditMessage")->setText("shift change");
     click("ButtonInsert");
     EXPECT_EQ(logLines(), QStringList{"10:00:55:>>>> shift change <<<<"});
-    ASSERT_TRUE(fTraffic.waitForCount(1));
-    EXPECT_EQ(fTraffic.texts(), QStringList{">>>> shift change <<<<"});
+    ASSERT_TRUE(traffic.waitForCount(1));
+    EXPECT_EQ(traffic.texts(), QStringList{">>>> shift change <<<<"});
     EXPECT_TRUE(edit("EditMessage")->text().isEmpty());
 }
 

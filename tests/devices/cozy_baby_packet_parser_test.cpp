@@ -4,15 +4,10 @@
 
 #include "cozy_baby_fixtures.h"
 #include "devices/cozy_baby_packet_parser.h"
+#include "hex_trace.h"
 #include "platform/aes_encryption.h"
 
 namespace {
-
-QString hexTrace(const QByteArray& bytes) {
-    QString trace;
-    for (const char byte : bytes) trace += '-' + QString::fromLatin1(QByteArray(1, byte).toHex().toUpper());
-    return trace;
-}
 
 QList<TCozyBabyPacket> parseWhole(const QByteArray& pass, const TCozyBabySettings& settings) {
     TCozyBabyPacketParser parser(settings);

@@ -49,16 +49,11 @@ TEST(CozyBabyReplayTest, TraceFilesSplitAtAnyLineBreak) {
     EXPECT_THROW(TCozyBabyReplay::loadLines(folder.filePath("missing.log")), TIOError);
 }
 
-TEST(CozyBabyPortTest, TheListenerFallsBackTo4567AndTheClientTo0) {
-    const std::tuple<const char*, int, int> cases[] = {
-        {"4567", 4567, 4567}, {"", 4567, 0},           {"0", 0, 0},
-        {"x1", 4567, 0},      {"65535", 65535, 65535}, {" 80 ", 80, 80},
+TEST(CozyBabyPortTest, TheClientConnectsToPort0WhenTheTextIsNoNumber) {
+    const std::tuple<const char*, int> cases[] = {
+        {"4567", 4567}, {"", 0}, {"0", 0}, {"x1", 0}, {"65535", 65535}, {" 80 ", 80},
     };
-    for (const auto& [text, listen, client] : cases) {
-        EXPECT_EQ(TCozyBabyPort::listenPort(text), listen) << text;
-        EXPECT_EQ(TCozyBabyPort::clientPort(text), client) << text;
-    }
-    EXPECT_THROW(TCozyBabyPort::listenPort("65536"), TError);
+    for (const auto& [text, client] : cases) EXPECT_EQ(TCozyBabyPort::clientPort(text), client) << text;
 }
 
 }  // namespace

@@ -118,13 +118,3 @@ TEST(GECarescapeFrames, TheSixteenthCharacterChoosesTheAnswer) {
             << (c.message.size() > 15 ? c.message[15].unicode() : -1);
     }
 }
-
-TEST(GECarescapeFrames, PortTextFallsBackTo5123) {
-    const struct {
-        const char* text;
-        quint16 port;
-    } cases[] = {{"5123", 5123}, {"6001", 6001}, {"0", 0}, {"abc", 5123}, {"", 5123}, {"51x", 5123}};
-    for (const auto& c : cases) EXPECT_EQ(TGECarescapeFrames::ListeningPort(c.text), c.port) << c.text;
-    for (const char* outOfRange : {"70000", "-1"})
-        EXPECT_THROW(TGECarescapeFrames::ListeningPort(outOfRange), TSocketError) << outOfRange;
-}

@@ -35,8 +35,6 @@ protected:
         if (!enable->isChecked()) QTest::mouseClick(enable, Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>(name), Qt::LeftButton);
     }
-
-    TTrafficRecorder traffic;
 };
 
 }  // namespace
@@ -145,34 +143,4 @@ TEST_F(GECarescapePanel, ClosePortEndsEveryConnectionAndOpenUsesTheBoxAgain) {
     TFakeClient again;
     ASSERT_TRUE(again.connectTo(openPort()));
     EXPECT_EQ(again.ask(request(0), 323), parameterAnswer() + kCRLF);
-}
-
-TEST_F(GECarescapePanel, APortInUseIsReportedAndTheButtonsStay) {
-    QTcpServer blocker;
-    ASSERT_TRUE(blocker.listen(QHostAddress::Any, 0));
-    control<QLineEdit>("ePort")->setText(QString::number(blocker.serverPort()));
-    click("bOpenPort");
-    ASSERT_TRUE(waitUntil([] { return !TRecordingDialogs::instance().errors().isEmpty(); }));
-    EXPECT_FALSE(server()->active());
-    EXPECT_TRUE(control<QPushButton>("bOpenPort")->isEnabled());
-    EXPECT_FALSE(control<QPushButton>("bClosePort")->isEnabled());
-}
-
-TEST_F(GECarescapePanel, BadPeersEndAtMostTheirOwnConnection) {
-    const quint16 port = openPort();
-    QByteArray megabyte(1024 * 1024, 'x');
-    megabyte[15] = '\x04';
-    TBadPeers peers;
-    ASSERT_TRUE(peers.unleash(port, request(4), megabyte));
-    TFakeClient& flood = peers.flood;
-    TFakeClient& big = peers.big;
-
-    TFakeClient good;
-    ASSERT_TRUE(good.connectTo(port));
-    EXPECT_EQ(good.ask(request(0), 323), parameterAnswer() + kCRLF);
-    ASSERT_TRUE(big.waitForBytes(555, 10s));
-    EXPECT_EQ(big.received().left(555), TGECarescapeFrames::GetAlarmResponse({}) + kCRLF);
-    EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));
-    EXPECT_TRUE(flood.isConnected());
-    EXPECT_TRUE(server()->active());
 }

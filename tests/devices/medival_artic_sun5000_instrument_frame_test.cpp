@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_client.h"
+#include "panel_test.h"
 #include "platform/socket_port.h"
 #include "recording_dialogs.h"
 #include "traffic_recorder.h"
@@ -21,29 +22,21 @@ namespace {
 const QByteArray kDefaultLine =
     "$,13,36.5,36.4,34.5,2,0,14.3,14.4,16.5,4.6,14.2,0,0,60,0,2.3,5,-7.1,0,45,165,1,4.00\n";
 
-class ArticSunFrameTest : public ::testing::Test {
+class ArticSunFrameTest : public TPanelTest<TMedivalArticSun5000InstrumentFrame> {
 protected:
-    ArticSunFrameTest()
-        : fPanel(std::make_unique<TMedivalArticSun5000InstrumentFrame>(
-              QStringLiteral("Medical ArticSun 5000"))) {
-        fPanel->show();
+    ArticSunFrameTest() : TPanelTest(QStringLiteral("Medical ArticSun 5000")) {}
+
+    void SetUp() override {
+        TPanelTest::SetUp();
         click("cbEnabled");
     }
 
-    template <class T>
-    T* control(const char* name) const {
-        T* found = fPanel->findChild<T*>(QLatin1String(name));
-        if (!found) ADD_FAILURE() << "no control " << name;
-        return found;
-    }
-    void click(const char* name) { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
-    bool enabled(const char* name) const { return control<QWidget>(name)->isEnabled(); }
     QString status() const { return control<QLabel>("pStatus")->text(); }
     TSocketPort* port() const { return control<TSocketPort>("AlarmPort"); }
 
     // Open port on the given port text; returns the port listened on.
     quint16 open(const QString& portText = QStringLiteral("0")) {
-        control<QLineEdit>("ePort")->setText(portText);
+        edit("ePort")->setText(portText);
         click("ButtonOpen");
         return port()->listeningPort();
     }
@@ -56,10 +49,6 @@ protected:
     }
 
     static QStringList messages() { return TRecordingDialogs::instance().messages(); }
-    static QStringList errors() { return TRecordingDialogs::instance().errors(); }
-
-    TTrafficRecorder fTraffic;
-    std::unique_ptr<TMedivalArticSun5000InstrumentFrame> fPanel;
 };
 
 TEST_F(ArticSunFrameTest, SendMessageWritesTheLineToTheFirstClientAsTheStatusStripFollows) {
@@ -71,9 +60,9 @@ TEST_F(ArticSunFrameTest, SendMessageWritesTheLineToTheFirstClientAsTheStatusStr
     click("bSendAlarm");
     ASSERT_TRUE(client->waitForBytes(kDefaultLine.size()));
     EXPECT_EQ(client->takeReceived(), kDefaultLine);
-    ASSERT_TRUE(fTraffic.waitForCount(1));
-    EXPECT_EQ(fTraffic.texts(), QStringList{QString::fromLatin1(kDefaultLine)});
-    EXPECT_FALSE(fTraffic.entries().first().rx);
+    ASSERT_TRUE(traffic.waitForCount(1));
+    EXPECT_EQ(traffic.texts(), QStringList{QString::fromLatin1(kDefaultLine)});
+    EXPECT_FALSE(traffic.entries().first().rx);
 
     client->send("whatever the middleware says goes unread\r\n");
     TFakeClient second;
@@ -104,8 +93,8 @@ TEST_F(ArticSunFrameTest, AutoSendSendsEveryTickUntilStopped) {
     click("ButtonAuto");
     EXPECT_EQ(control<QPushButton>("ButtonAuto")->text(), QStringLiteral("Stop Auto Send"));
     EXPECT_TRUE(timer->isActive());
-    fPanel->TimerSendTimer();
-    fPanel->TimerSendTimer();
+    panel->TimerSendTimer();
+    panel->TimerSendTimer();
     ASSERT_TRUE(client->waitForBytes(2 * kDefaultLine.size()));
     EXPECT_EQ(client->takeReceived(), kDefaultLine + kDefaultLine);
     EXPECT_TRUE(timer->isActive());
@@ -145,14 +134,14 @@ TEST_F(ArticSunFrameTest, SendingWithoutAClientShowsTheErrorAndARunningTimerReop
     click("bSendAlarm");
     EXPECT_EQ(messages(),
               QStringList{QStringLiteral("Cannot send: no client is connected to port %1").arg(listening)});
-    EXPECT_TRUE(fTraffic.entries().isEmpty());
+    EXPECT_TRUE(traffic.entries().isEmpty());
 
     click("ButtonAuto");
     click("ButtonClose");
     EXPECT_FALSE(port()->isOpen());
     EXPECT_TRUE(control<QTimer>("TimerSend")->isActive()) << "closing does not stop auto sending";
     control<QLineEdit>("ePort")->setText(QString::number(listening));
-    fPanel->TimerSendTimer();
+    panel->TimerSendTimer();
     EXPECT_EQ(port()->listeningPort(), listening);
     EXPECT_EQ(messages().size(), 2);
     EXPECT_TRUE(control<QTimer>("TimerSend")->isActive());

@@ -34,7 +34,7 @@ const QByteArray kExample(
 
 class DedalusOrmawebPanel : public TPanelTest<TDedalusOrmawebFrame> {
 protected:
-    DedalusOrmawebPanel() : TPanelTest(QStringLiteral("Dedalus Ormaweb"), "tcpServer") {}
+    DedalusOrmawebPanel() : TPanelTest(QStringLiteral("Dedalus Ormaweb")) {}
 
     quint16 start() { return listenWith("bStart"); }
 
@@ -45,10 +45,6 @@ protected:
         EXPECT_EQ(client.received(), QByteArray()) << "an acknowledgement too many";
         return client.ask(message, kAck.size());
     }
-
-    TTempWorkingFolder folder;
-    TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
-    TTrafficRecorder traffic;
 };
 
 }  // namespace
@@ -127,22 +123,4 @@ TEST_F(DedalusOrmawebPanel, EveryReadGetsOneAcknowledgementAlsoAfterStop) {
     TFakeClient again;
     ASSERT_TRUE(again.connectTo(start()));
     EXPECT_EQ(ask(again, kExample), kAck);
-}
-
-TEST_F(DedalusOrmawebPanel, BadPeersEndAtMostTheirOwnConnection) {
-    const quint16 port = start();
-    TBadPeers peers;
-    ASSERT_TRUE(peers.unleash(port, kExample, kExample + QByteArray(1024 * 1024, '|')));
-    TFakeClient& flood = peers.flood;
-    TFakeClient& big = peers.big;
-
-    TFakeClient good;
-    ASSERT_TRUE(good.connectTo(port));
-    EXPECT_EQ(ask(good, kExample), kAck);
-    ASSERT_TRUE(big.waitForBytes(kAck.size(), 10s));
-    EXPECT_EQ(big.received().left(kAck.size()), kAck);
-    ASSERT_TRUE(flood.waitForBytes(kAck.size(), 10s));
-    EXPECT_EQ(flood.received().left(kAck.size()), kAck);
-    EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));
-    EXPECT_TRUE(server()->active());
 }

@@ -70,12 +70,3 @@ TEST(DedalusOrmawebProtocol, AMegabyteOfSegmentEndsGivesOneLinePerSegment) {
     ASSERT_EQ(read.parameters.size(), 1024 * 1024 - 4);
     EXPECT_EQ(read.parameters.back(), "  ");
 }
-
-TEST(DedalusOrmawebProtocol, PortTextThatIsNoNumberGives2023) {
-    const struct {
-        const char* text;
-        quint16 port;
-    } cases[] = {{"5123", 5123}, {"0", 0}, {"abc", 2023}, {"", 2023}, {"12ab", 2023}};
-    for (const auto& c : cases) EXPECT_EQ(TDedalusOrmawebProtocol::ListeningPort(c.text), c.port) << c.text;
-    EXPECT_THROW(TDedalusOrmawebProtocol::ListeningPort("65536"), TSocketError);
-}

@@ -14,6 +14,7 @@
 #include "hl7/egateway_parameters.h"
 #include "hl7/egateway_templates.h"
 #include "hl7/mllp.h"
+#include "panel_test.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -86,29 +87,25 @@ QByteArray controlId(const QByteArray& message) {
     return message.split('|').value(9);
 }
 
-class EGatewayPanelTest : public ::testing::Test {
+class EGatewayPanelTest : public TPanelTest<TeGatewayAlarmsInstrumentFrame> {
 protected:
-    void SetUp() override { TAppContext::setExecutablePath(QDir(fFolder.path()).filePath("tester")); }
+    EGatewayPanelTest() : TPanelTest(kName) {}
+
+    void SetUp() override {
+        TPanelTest::SetUp();
+        TAppContext::setExecutablePath(folder.filePath("tester"));
+    }
 
     // A new panel in normal or debug mode, pointed at the fake middleware, Enable ticked.
     void open(const QStringList& arguments = {}) {
         TAppContext::setArguments(arguments);
-        fPanel = std::make_unique<TeGatewayAlarmsInstrumentFrame>(kName);
-        fPanel->show();
+        makePanel();
         edit("ePort")->setText(QString::number(fAlarms.port() ? fAlarms.port() : fAlarms.listen()));
         edit("ePortResult")->setText(QString::number(fResults.port() ? fResults.port() : fResults.listen()));
         QTest::mouseClick(control<QCheckBox>("cbEnabled"), Qt::LeftButton);
     }
 
-    template <class T>
-    T* control(const char* name) const {
-        T* found = fPanel->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
-    bool shown(const char* name) const { return control<QWidget>(name)->isVisibleTo(fPanel.get()); }
-    void click(const char* name) const { QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton); }
+    bool shown(const char* name) const { return control<QWidget>(name)->isVisibleTo(panel.get()); }
     // Clicks the entry of a radio group, on its round button.
     void choose(const char* group, const QString& caption) const {
         for (QRadioButton* radio : control<QWidget>(group)->findChildren<QRadioButton*>()) {
@@ -129,19 +126,15 @@ protected:
         EXPECT_TRUE(server.waitForBytes(count)) << server.received().size() << " of " << count;
         return server.takeReceived();
     }
-    QList<TTrafficRecorder::Entry> traffic(qsizetype count) const {
-        EXPECT_TRUE(fTraffic.waitForCount(count)) << fTraffic.entries().size() << " of " << count;
-        QList<TTrafficRecorder::Entry> entries = fTraffic.entries();
+    QList<TTrafficRecorder::Entry> shownTraffic(qsizetype count) const {
+        EXPECT_TRUE(traffic.waitForCount(count)) << traffic.entries().size() << " of " << count;
+        QList<TTrafficRecorder::Entry> entries = traffic.entries();
         for (TTrafficRecorder::Entry& entry : entries) entry.text = entry.text.mid(9);
         return entries;
     }
-    static QStringList errors() { return TRecordingDialogs::instance().errors(); }
 
-    TTempWorkingFolder fFolder;
-    TTrafficRecorder fTraffic;
     TFakeServer fAlarms;
     TFakeServer fResults;
-    std::unique_ptr<TeGatewayAlarmsInstrumentFrame> fPanel;
 };
 
 TEST_F(EGatewayPanelTest, NormalModeSendsTheVersion3AlarmForStartAndStop) {
@@ -162,7 +155,7 @@ TEST_F(EGatewayPanelTest, NormalModeSendsTheVersion3AlarmForStartAndStop) {
         click(c.button);
         EXPECT_EQ(take(fAlarms, c.message.size()), c.message);
     }
-    const auto entries = traffic(3);
+    const auto entries = shownTraffic(3);
     ASSERT_EQ(entries.size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(entries[i].text.toLatin1(), cases[i].message);
@@ -201,7 +194,7 @@ TEST_F(EGatewayPanelTest, WaveformAlarmsAreAnnouncedThenSentEndingCrFsLf) {
         EXPECT_EQ(sent, expected);
         EXPECT_TRUE(sent.endsWith("\r\x1c\n"));
         EXPECT_FALSE(sent.contains('$'));
-        const auto entries = traffic(count += 2);
+        const auto entries = shownTraffic(count += 2);
         EXPECT_EQ(entries[count - 2].text, QLatin1String(c.notice));
         EXPECT_TRUE(entries[count - 2].rx);
         EXPECT_EQ(entries[count - 1].text.toLatin1(), expected);
@@ -218,7 +211,7 @@ TEST_F(EGatewayPanelTest, DebugModeReplaysTheBuiltInTraceWithSeparateAlarmAndRes
     EXPECT_TRUE(shown("GroupBoxFolder"));
 
     for (int i = 0; i < 11; ++i) click("bSendAlarm");
-    const auto entries = traffic(11);
+    const auto entries = shownTraffic(11);
     ASSERT_EQ(entries.size(), 11);
     EXPECT_EQ(entries[10].text, QString()) << "the eleventh replay is empty";
     EXPECT_FALSE(entries[10].rx);
@@ -287,9 +280,9 @@ TEST_F(EGatewayPanelTest, QueryIsAnsweredOnThePortItArrivedOnOncePerChunk) {
             SCOPED_TRACE(std::string(c.name) +
                          (server == &fAlarms ? " on the alarm port" : " on the result port"));
             for (const QByteArray& chunk : c.chunks) {
-                const qsizetype before = fTraffic.entries().size();
+                const qsizetype before = traffic.entries().size();
                 server->send(chunk);
-                const auto entries = traffic(before + 1);
+                const auto entries = shownTraffic(before + 1);
                 EXPECT_EQ(entries[before].text.toLatin1(), chunk);
                 EXPECT_TRUE(entries[before].rx);
             }
@@ -305,12 +298,12 @@ TEST_F(EGatewayPanelTest, QueryIsAnsweredOnThePortItArrivedOnOncePerChunk) {
 
 TEST_F(EGatewayPanelTest, MessageLargerThanTheResultPortBufferIsRefusedWholeAndThePanelGoesOn) {
     const QByteArray big = "MSH|^~\\&|BIG|" + QByteArray(20000, 'x');
-    QDir(fFolder.path()).mkdir("traces");
-    writeFile(fFolder.filePath("traces/ALARMS_EGATEWAY_big.log"), traceFile({big}));
-    writeFile(fFolder.filePath("traces/RESULTS_EGATEWAY_big.log"), traceFile({big}));
+    QDir(folder.path()).mkdir("traces");
+    writeFile(folder.filePath("traces/ALARMS_EGATEWAY_big.log"), traceFile({big}));
+    writeFile(folder.filePath("traces/RESULTS_EGATEWAY_big.log"), traceFile({big}));
     open({QStringLiteral("debug")});
     choose("RGegw", QStringLiteral("eGateway 7.1 from folder"));
-    edit("EditResult")->setText(fFolder.filePath("traces"));
+    edit("EditResult")->setText(folder.filePath("traces"));
 
     click("btnSendAlarmDirectory");
     click("bSendAlarm");
@@ -327,7 +320,7 @@ TEST_F(EGatewayPanelTest, MessageLargerThanTheResultPortBufferIsRefusedWholeAndT
     const QByteArray result = resultMessage();
     EXPECT_EQ(take(fResults, result.size()), result) << "nothing of the refused message went out";
 
-    const auto entries = traffic(2);
+    const auto entries = shownTraffic(2);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].text.toLatin1(), replayed);
     EXPECT_EQ(entries[1].text.toLatin1(), result);
@@ -348,15 +341,15 @@ TEST_F(EGatewayPanelTest, MiddlewareNotListeningIsReportedWithoutASentLineAndThe
     click("bStartAlarm");
     const QByteArray expected = version3("start", "active", "150456");
     EXPECT_EQ(take(fAlarms, expected.size()), expected);
-    const auto entries = traffic(1);
+    const auto entries = shownTraffic(1);
     runEventLoop(50ms);
-    EXPECT_EQ(fTraffic.entries().size(), 1) << "only the message that went out is shown as sent";
+    EXPECT_EQ(traffic.entries().size(), 1) << "only the message that went out is shown as sent";
     EXPECT_EQ(entries[0].text.toLatin1(), expected);
     EXPECT_EQ(errors().size(), 1);
 }
 
 TEST_F(EGatewayPanelTest, AlarmFileIsLoadedThroughTheDialogAndItsPhaseFollowsTheStatus) {
-    const QString path = fFolder.filePath("alarm.hl7");
+    const QString path = folder.filePath("alarm.hl7");
     writeFile(path,
               "\x0bMSH|^~\\&|FILE|$BED$|\r\nOBX|3|ST|x|1.3|reset||||||R\r\nOBX|4|ST|y|1.4|inactive||||||R\r\n"
               "OBX|5|ST|z|1.0.0.$SOUND$.5|\xA0\xE9|R\r\n\x1c\r\n");
@@ -379,12 +372,12 @@ TEST_F(EGatewayPanelTest, AlarmFileIsLoadedThroughTheDialogAndItsPhaseFollowsThe
     EXPECT_EQ(take(fAlarms, started.size()), started);
     click("bStopAlarm");
     EXPECT_EQ(take(fAlarms, stopped.size()), stopped);
-    auto entries = traffic(4);
+    auto entries = shownTraffic(4);
     EXPECT_EQ(entries[0].text, QStringLiteral("Sent fromFile"));
     EXPECT_TRUE(entries[0].rx);
 
     // A file that cannot be read, or a cancelled dialog, keeps what was loaded.
-    TDialogs::current().answerNextFile(fFolder.filePath("missing.hl7"));
+    TDialogs::current().answerNextFile(folder.filePath("missing.hl7"));
     choose("rgStatus", QStringLiteral("Load Alarm from file"));
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains(QStringLiteral("missing.hl7")));
@@ -394,55 +387,55 @@ TEST_F(EGatewayPanelTest, AlarmFileIsLoadedThroughTheDialogAndItsPhaseFollowsThe
 }
 
 TEST_F(EGatewayPanelTest, FolderButtonsLoadEachTraceFileOnceAndRestartItsReplay) {
-    QDir(fFolder.path()).mkdir("traces");
-    writeFile(fFolder.filePath("traces/ALARMS_EGATEWAY_1.log"), "no marker here\r\n" + traceFile({"MSH|1|"}));
-    writeFile(fFolder.filePath("traces/ALARMS_EGATEWAY_2.log"), traceFile({"MSH|777|"}));
-    writeFile(fFolder.filePath("traces/RESULTS_EGATEWAY_1.log"), "\r\n" + traceFile({"MSH|5|"}));
+    QDir(folder.path()).mkdir("traces");
+    writeFile(folder.filePath("traces/ALARMS_EGATEWAY_1.log"), "no marker here\r\n" + traceFile({"MSH|1|"}));
+    writeFile(folder.filePath("traces/ALARMS_EGATEWAY_2.log"), traceFile({"MSH|777|"}));
+    writeFile(folder.filePath("traces/RESULTS_EGATEWAY_1.log"), "\r\n" + traceFile({"MSH|5|"}));
     open({QStringLiteral("debug")});
     choose("RGegw", QStringLiteral("eGateway 7.1 from folder"));
-    edit("EditResult")->setText(fFolder.filePath("traces"));
+    edit("EditResult")->setText(folder.filePath("traces"));
     auto* name = control<QLabel>("lblName");
     const QByteArray message = "\x0bMSH|777|\r\nPID|||1\r\n\r\x1c\r";
 
     click("btnSendAlarmDirectory");
     EXPECT_EQ(name->text(), QStringLiteral("ALARMS_EGATEWAY_2.log"));
-    EXPECT_EQ(fPanel->NameResult(), QStringLiteral("ALARMS_EGATEWAY_2.log,"));
+    EXPECT_EQ(panel->NameResult(), QStringLiteral("ALARMS_EGATEWAY_2.log,"));
     click("bSendAlarm");
     click("bSendAlarm");
     EXPECT_EQ(take(fAlarms, message.size()), message);
-    EXPECT_EQ(traffic(2)[1].text, QString()) << "one message in the file";
+    EXPECT_EQ(shownTraffic(2)[1].text, QString()) << "one message in the file";
 
     click("btnSendAlarmDirectory");
     EXPECT_EQ(name->text(), QStringLiteral("ALARMS_EGATEWAY_2.log"));
-    EXPECT_EQ(fPanel->NameResult(), QStringLiteral("ALARMS_EGATEWAY_2.log,"));
+    EXPECT_EQ(panel->NameResult(), QStringLiteral("ALARMS_EGATEWAY_2.log,"));
     click("bSendAlarm");
     EXPECT_EQ(take(fAlarms, message.size()), message) << "replay starts again at the top";
 
     click("btnSendResultDirectory");
     EXPECT_EQ(name->text(), QStringLiteral("RESULTS_EGATEWAY_1.log not correct"));
-    EXPECT_EQ(fPanel->NameResult(), QStringLiteral("ALARMS_EGATEWAY_2.log,"));
+    EXPECT_EQ(panel->NameResult(), QStringLiteral("ALARMS_EGATEWAY_2.log,"));
     EXPECT_TRUE(QFile::exists(TeGatewayParameters::pathFor(TAppContext::executablePath())));
 }
 
 TEST_F(EGatewayPanelTest, ReplayTimerSendsOnePerTickUntilStoppedOrATickFails) {
-    QDir(fFolder.path()).mkdir("traces");
-    writeFile(fFolder.filePath("traces/RESULTS_EGATEWAY_a.log"), traceFile({"MSH|42|"}));
+    QDir(folder.path()).mkdir("traces");
+    writeFile(folder.filePath("traces/RESULTS_EGATEWAY_a.log"), traceFile({"MSH|42|"}));
     open({QStringLiteral("debug")});
     choose("RGegw", QStringLiteral("eGateway 7.1 from folder"));
-    edit("EditResult")->setText(fFolder.filePath("traces"));
+    edit("EditResult")->setText(folder.filePath("traces"));
     click("btnSendResultDirectory");
-    auto* timer = fPanel->findChild<QTimer*>(QStringLiteral("TimerResult"));
+    auto* timer = panel->findChild<QTimer*>(QStringLiteral("TimerResult"));
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_FALSE(timer->isActive());
 
     click("SpeedButton1");
     EXPECT_TRUE(timer->isActive());
-    fPanel->TimerResultTimer();
+    panel->TimerResultTimer();
     const QByteArray message = "\x0bMSH|42|\r\nPID|||1\r\n\r\x1c\r";
     EXPECT_EQ(take(fResults, message.size()), message);
-    fPanel->TimerResultTimer();
-    const auto entries = traffic(2);
+    panel->TimerResultTimer();
+    const auto entries = shownTraffic(2);
     EXPECT_EQ(entries[1].text, QString()) << "an exhausted replay sends empty messages";
     EXPECT_TRUE(timer->isActive());
     click("SpeedButton2");
@@ -450,8 +443,8 @@ TEST_F(EGatewayPanelTest, ReplayTimerSendsOnePerTickUntilStoppedOrATickFails) {
 
     // A tick that fails leaves the timer off.
     click("SpeedButton1");
-    TAppContext::setExecutablePath(fFolder.filePath("missing/tester"));
-    EXPECT_FALSE(TErrorReporter::run([&] { fPanel->TimerResultTimer(); }));
+    TAppContext::setExecutablePath(folder.filePath("missing/tester"));
+    EXPECT_FALSE(TErrorReporter::run([&] { panel->TimerResultTimer(); }));
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(errors().size(), 1);
 }
@@ -544,7 +537,7 @@ TEST_F(EGatewayPanelTest, ParametersFileIsSavedBesideTheExecutableAndReadBackUpp
         QString executable;
         QString ini;
     };
-    const QString root = fFolder.path();
+    const QString root = folder.path();
     if (root.contains(QLatin1Char('.'))) GTEST_SKIP() << "the temporary folder's path holds a dot";
     QDir(root).mkpath("tools.old");
     const Case cases[] = {

@@ -24,19 +24,4 @@ TEST(AxisEntry, TimeThenTheTextWithItsLineBreaksKept) {
               QStringLiteral("09:03:07 : x"));
 }
 
-TEST(AxisEntry, PortTextThatIsNoNumberListensOn4567) {
-    struct Case {
-        QString text;
-        int port;  // -1: refused
-    };
-    for (const Case& c :
-         std::vector<Case>{{"9001", 9001}, {"abc", 4567}, {"", 4567}, {"0", 0}, {"99999", -1}}) {
-        SCOPED_TRACE(c.text.toStdString());
-        if (c.port < 0)
-            EXPECT_THROW(TAxisEntry::listenPort(c.text), TSocketError);
-        else
-            EXPECT_EQ(TAxisEntry::listenPort(c.text), c.port);
-    }
-}
-
 }  // namespace

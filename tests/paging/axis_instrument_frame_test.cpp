@@ -11,6 +11,7 @@
 
 #include "cpu_time.h"
 #include "fake_client.h"
+#include "panel_test.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
 #include "recording_dialogs.h"
@@ -19,32 +20,17 @@
 
 namespace {
 
-class AxisFrameTest : public ::testing::Test {
+class AxisFrameTest : public TPanelTest<TAxisInstrumentFrame> {
 protected:
-    AxisFrameTest()
-        : fClock(QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))),
-          fPanel(std::make_unique<TAxisInstrumentFrame>(QStringLiteral("Axis"))) {
-        fPanel->show();
-    }
+    AxisFrameTest() : TPanelTest(QStringLiteral("Axis")) {}
 
-    template <class T>
-    T* control(const char* name) const {
-        T* found = fPanel->findChild<T*>(QLatin1String(name));
-        if (!found) ADD_FAILURE() << "no control " << name;
-        return found;
-    }
-    TTcpServer* server() const { return control<TTcpServer>("tcpServer"); }
     QString memo() const { return control<QPlainTextEdit>("MemoMsg")->toPlainText(); }
     // A click on Enable, with the port text given first.
     quint16 clickEnable(const QString& port = QStringLiteral("0")) {
-        control<QLineEdit>("ePort")->setText(port);
-        QTest::mouseClick(control<QCheckBox>("cbEnabled"), Qt::LeftButton);
+        edit("ePort")->setText(port);
+        click("cbEnabled");
         return server()->listeningPort();
     }
-    static QStringList errors() { return TRecordingDialogs::instance().errors(); }
-
-    TFixedClock fClock;
-    std::unique_ptr<TAxisInstrumentFrame> fPanel;
 };
 
 TEST_F(AxisFrameTest, WhatArrivesIsListedTimeStampedAndNeverAnswered) {
@@ -93,22 +79,6 @@ TEST_F(AxisFrameTest, EveryClickOnEnableListensAnewOnThePortThenInTheBox) {
     EXPECT_EQ(lines, (QStringList{"14:05:33 : new", "14:05:33 : old"}));
 }
 
-TEST_F(AxisFrameTest, PortInUseIsReportedAndTheBodyStillFollowsTheTick) {
-    QTcpServer taken;
-    ASSERT_TRUE(taken.listen(QHostAddress::AnyIPv4, 0));
-    clickEnable(QString::number(taken.serverPort()));
-    ASSERT_TRUE(waitUntil([] { return !errors().isEmpty(); }));
-    EXPECT_TRUE(errors().first().contains(QString::number(taken.serverPort())))
-        << errors().first().toStdString();
-    EXPECT_TRUE(control<QWidget>("pBody")->isVisible());
-    EXPECT_FALSE(server()->active());
-
-    TFakeClient client;
-    ASSERT_TRUE(client.connectTo(clickEnable()));
-    client.send("ok");
-    EXPECT_TRUE(waitUntil([&] { return memo() == "14:05:33 : ok"; })) << memo().toStdString();
-}
-
 TEST_F(AxisFrameTest, IdleAndLeavingConnectionsCostNothingAndEndOnlyThemselves) {
     const quint16 port = clickEnable();
     std::vector<std::unique_ptr<TFakeClient>> idle;
@@ -128,7 +98,7 @@ TEST_F(AxisFrameTest, IdleAndLeavingConnectionsCostNothingAndEndOnlyThemselves) 
     idle[1]->send("still here");
     EXPECT_TRUE(waitUntil([&] { return memo().contains("still here"); })) << memo().toStdString();
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
-    fPanel.reset();  // must not wait for the idle ones to speak
+    panel.reset();  // must not wait for the idle ones to speak
     for (int i = 1; i < 4; ++i) EXPECT_TRUE(idle[i]->waitForDisconnect()) << i;
 }
 

@@ -40,13 +40,9 @@ QByteArray pageStartReply() {
 
 class TetronikOscarPanel : public TPanelTest<TTetronikOscarFrame> {
 protected:
-    TetronikOscarPanel() : TPanelTest(QStringLiteral("Tetronik Oscar"), "tcpServer") {}
+    TetronikOscarPanel() : TPanelTest(QStringLiteral("Tetronik Oscar")) {}
 
     quint16 start() { return listenWith("bStart"); }
-
-    TTempWorkingFolder folder;
-    TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
-    TTrafficRecorder traffic;
 };
 
 }  // namespace
@@ -127,21 +123,4 @@ TEST_F(TetronikOscarPanel, ClientsAreServedSideBySideAndStopKeepsThem) {
     TFakeClient again;
     ASSERT_TRUE(again.connectTo(start()));
     EXPECT_EQ(again.ask(kLogin, 457), loginReply() + kCRLF);
-}
-
-TEST_F(TetronikOscarPanel, BadPeersEndAtMostTheirOwnConnection) {
-    const quint16 port = start();
-    TBadPeers peers;
-    ASSERT_TRUE(peers.unleash(port, kPageStart, kHeartbeat + QByteArray(1024 * 1024, 'y')));
-    TFakeClient& flood = peers.flood;
-    TFakeClient& big = peers.big;
-
-    TFakeClient good;
-    ASSERT_TRUE(good.connectTo(port));
-    EXPECT_EQ(good.ask(kLogin, 457), loginReply() + kCRLF);
-    ASSERT_TRUE(big.waitForBytes(512, 10s));
-    EXPECT_EQ(big.received().left(512), heartbeatReply() + kCRLF);
-    ASSERT_TRUE(flood.waitForBytes(2, 10s));
-    EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; }));
-    EXPECT_TRUE(server()->active());
 }

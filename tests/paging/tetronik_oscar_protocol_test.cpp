@@ -90,14 +90,8 @@ TEST(TetronikOscarProtocol, PageFieldsAreReadUpToTheNextTag) {
     }
 }
 
-TEST(TetronikOscarProtocol, PageListLineAndPortFallback) {
+TEST(TetronikOscarProtocol, PageListLine) {
     EXPECT_EQ(
         TTetronikOscarProtocol::pageListLine(QDateTime(QDate(2022, 9, 6), QTime(7, 5, 3)), {"G1", "Call"}),
         "07:05:03 MSG = Call Group ID = G1");
-    const struct {
-        const char* text;
-        quint16 port;
-    } cases[] = {{"2023", 2023}, {"4000", 4000}, {"0", 0}, {"abc", 2023}, {"", 2023}};
-    for (const auto& c : cases) EXPECT_EQ(TTetronikOscarProtocol::ListeningPort(c.text), c.port) << c.text;
-    EXPECT_THROW(TTetronikOscarProtocol::ListeningPort("99999"), TSocketError);
 }

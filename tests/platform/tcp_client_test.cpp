@@ -2,20 +2,12 @@
 
 #include <QTcpServer>
 
+#include "fake_client.h"
 #include "fake_server.h"
 #include "platform/errors.h"
 #include "platform/tcp_client.h"
 
 namespace {
-
-// A loopback port that nothing listens on.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QString connectError(const QString& host, int port) {
     TTcpClient client(host, port);
@@ -48,7 +40,7 @@ TEST(TcpClientTest, WritesEachByteInOrderAndDisconnects) {
 }
 
 TEST(TcpClientTest, ConnectFailuresNameTheTargetAndTheReason) {
-    const quint16 port = closedPort();
+    const quint16 port = freeTcpPort();
     EXPECT_EQ(connectError("127.0.0.1", port),
               QStringLiteral("Cannot connect to 127.0.0.1:%1: Connection refused").arg(port));
     EXPECT_TRUE(connectError("127.0.0.1", 0).startsWith("Cannot connect to 127.0.0.1:0: "));
@@ -58,7 +50,7 @@ TEST(TcpClientTest, ConnectFailuresNameTheTargetAndTheReason) {
 }
 
 TEST(TcpClientTest, WritingWithoutAConnectionRaises) {
-    TTcpClient client(QStringLiteral("127.0.0.1"), closedPort());
+    TTcpClient client(QStringLiteral("127.0.0.1"), freeTcpPort());
     EXPECT_THROW(client.writeByte(0xA0), TSocketError);
 }
 

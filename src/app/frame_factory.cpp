@@ -1,4 +1,4 @@
-#include "core/frame_factory.h"
+#include "app/frame_factory.h"
 
 #include <QBoxLayout>
 #include <array>

@@ -1,0 +1,101 @@
+#include "core/listener.h"
+
+#include <QAbstractButton>
+
+#include "core/instrument_frame.h"
+#include "core/listen_port.h"
+#include "platform/tcp_connection.h"
+#include "platform/tcp_server.h"
+
+TReply TReply::line(QString aText) {
+    TReply reply;
+    reply.fContent = std::move(aText);
+    return reply;
+}
+
+TReply TReply::bytes(QByteArray aBytes) {
+    TReply reply;
+    reply.fContent = std::move(aBytes);
+    return reply;
+}
+
+QString TReply::shown() const {
+    if (const auto* text = std::get_if<QString>(&fContent)) return *text;
+    return QString::fromLatin1(std::get<QByteArray>(fContent));
+}
+
+void TReply::writeTo(TTcpConnection& aConnection) const {
+    if (const auto* text = std::get_if<QString>(&fContent))
+        aConnection.writeLine(*text);
+    else
+        aConnection.write(std::get<QByteArray>(fContent) + "\r\n");
+}
+
+TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)
+    : fPanel(aPanel), fSettings(std::move(aSettings)), fServer(new TTcpServer(aPanel)) {
+    fServer->setObjectName(fSettings.serverName);
+    fServer->setListenIPv6(fSettings.ipv6);
+    fServer->setDefaultPort(fSettings.fallbackPort);
+}
+
+TListener::~TListener() {
+    fServer->deactivate();
+}
+
+void TListener::serve(TPass aPass) {
+    fServer->setOnExecute(
+        [this, aPass = std::move(aPass)](TTcpConnection& aConnection) { pass(aConnection, aPass); });
+}
+
+void TListener::serve(std::function<void(TTcpConnection&)> aExecute) {
+    fServer->setOnExecute(std::move(aExecute));
+}
+
+void TListener::setButtons(QAbstractButton* aStart, QAbstractButton* aStop) {
+    fStart = aStart;
+    fStop = aStop;
+    setButtonStates(true, false);
+}
+
+void TListener::enableButtons(bool aEnabled) {
+    setButtonStates(aEnabled, false);
+}
+
+void TListener::start(const QString& aPortText) {
+    const quint16 port = TListenPort::fromText(aPortText, fSettings.fallbackPort);
+    if (fSettings.stop == TStop::CloseConnections) fServer->deactivate();
+    fServer->listenOn(port);
+    setButtonStates(false, true);
+}
+
+void TListener::stop() {
+    if (fSettings.stop == TStop::CloseConnections)
+        fServer->deactivate();
+    else
+        fServer->stopListening();
+    setButtonStates(true, false);
+}
+
+void TListener::setButtonStates(bool aStart, bool aStop) {
+    if (fStart) fStart->setEnabled(aStart);
+    if (fStop) fStop->setEnabled(aStop);
+}
+
+void TListener::pass(TTcpConnection& aConnection, const TPass& aPass) {
+    // An idle connection sleeps on its socket; a message then gets the pass's
+    // time to arrive whole, and what came by then is one message.
+    if (!aConnection.waitForInput(-1)) return;
+    aConnection.sleep(aPass.waitMs);
+    const QString lMessage = aConnection.readWaiting();
+    if (lMessage.isEmpty()) return;
+    report(lMessage, true, aPass.log);
+    const std::optional<TReply> lReply = aPass.reply(lMessage);
+    if (!lReply) return;
+    lReply->writeTo(aConnection);
+    report(lReply->shown(), false, aPass.log);
+}
+
+void TListener::report(const QString& aText, bool aRX, bool aLog) {
+    fPanel->ScriviMemo(aText, aRX);
+    if (aLog) fPanel->ScriviLog(aText, aRX);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLabel>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <utility>
+
+// Gives a new control its name, the one tests and the automation find it by.
+template <class W>
+W* named(W* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+// Just a position: the control takes the size its content needs.
+inline QRect at(int x, int y) {
+    return QRect(x, y, 0, 0);
+}
+
+// A new named control at a fixed place in its parent. Extra arguments go to the
+// control's constructor ahead of the parent (a caption, a text).
+template <class T, class... Args>
+T* make(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
+    auto* widget = new T(std::forward<Args>(args)..., parent);
+    if (name) widget->setObjectName(QLatin1String(name));
+    if (geometry.isValid()) {
+        widget->setGeometry(geometry);
+    } else {
+        widget->adjustSize();
+        widget->move(geometry.topLeft());
+    }
+    return widget;
+}
+
+inline QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    return make<QLabel>(parent, name, at(x, y), text);
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "app/frame_factory.h"
+#include "bad_peers.h"
+#include "core/instrument_frame.h"
+#include "devices/ge_carescape_frames.h"
+#include "fake_client.h"
+#include "platform/tcp_server.h"
+#include "recording_dialogs.h"
+#include "temp_folder.h"
+#include "wait_until.h"
+
+// Every listening simulator, driven the way a user starts it. A new listener
+// gets these checks by adding its row.
+struct TListenerRow {
+    const char* instrument;
+    const char* server;
+    quint16 fallbackPort;
+    // Clicked in order once ePort holds the port text.
+    std::vector<const char*> startClicks;
+    QByteArray request;
+    // How the answer to the request begins; empty for a panel that never answers.
+    QByteArray replyStart;
+};
+
+void PrintTo(const TListenerRow& row, std::ostream* out) {
+    *out << row.instrument;
+}
+
+namespace {
+
+QByteArray geAlarmRequest() {
+    QByteArray request(20, 'x');
+    request[15] = '\x04';
+    return request;
+}
+
+const TListenerRow kRows[] = {
+    {"BD Alaris Infusion Pump", "tcpServer", 5123, {"cbEnabled", "bOpenPort"}, "Q", "<?xml version="},
+    {"GE Carescape B650",
+     "testerPort",
+     5123,
+     {"bOpenPort"},
+     geAlarmRequest(),
+     TGECarescapeFrames::GetAlarmResponse({}) + "\r\n"},
+    {"Dedalus Ormaweb", "tcpServer", 2023, {"bStart"}, "\x0bMSH|^~\\&|X\r\x1c\r", "\x0bMSH|^~\\&|MIRTH"},
+    {"Tetronik Oscar", "tcpServer", 2023, {"bStart"}, "hello", "\r\n"},
+    {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", ""},
+    {"Cozy Baby", "tcpServer", 4567, {"rbServer", "cbEnabled", "ButtonOpen"}, "hello", ""},
+};
+
+class ListenerPanel : public ::testing::TestWithParam<TListenerRow> {
+protected:
+    void SetUp() override {
+        panel.reset(TFrameFactory::NewInstrumentFrame(QLatin1String(GetParam().instrument), nullptr));
+        ASSERT_NE(panel, nullptr);
+        panel->show();
+    }
+    void TearDown() override { panel.reset(); }
+
+    TTcpServer* server() const { return panel->findChild<TTcpServer*>(QLatin1String(GetParam().server)); }
+
+    // Starts listening as the user does; returns the port listened on.
+    quint16 start(const QString& portText = QStringLiteral("0")) {
+        panel->findChild<QLineEdit*>(QStringLiteral("ePort"))->setText(portText);
+        for (const char* name : GetParam().startClicks)
+            QTest::mouseClick(panel->findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton);
+        return server()->listeningPort();
+    }
+
+    TTempWorkingFolder folder;
+    std::unique_ptr<TInstrumentFrame> panel;
+};
+
+TEST_P(ListenerPanel, MisbehavingPeersEndAtMostTheirOwnConnection) {
+    const TListenerRow& row = GetParam();
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    TBadPeers peers;
+    ASSERT_TRUE(peers.unleash(port, row.request, row.request + QByteArray(1024 * 1024, 'y')));
+
+    TFakeClient good;
+    ASSERT_TRUE(good.connectTo(port));
+    if (!row.replyStart.isEmpty()) {
+        EXPECT_TRUE(good.ask(row.request, row.replyStart.size()).startsWith(row.replyStart));
+        ASSERT_TRUE(peers.big.waitForBytes(row.replyStart.size(), 10s));
+        EXPECT_TRUE(peers.big.received().startsWith(row.replyStart));
+    } else {
+        good.send(row.request);
+    }
+    // The flood, the big one and the good one; the quitter's connection is gone.
+    EXPECT_TRUE(waitUntil([&] { return server()->connectionCount() == 3; })) << server()->connectionCount();
+    EXPECT_TRUE(peers.flood.isConnected() || !row.replyStart.isEmpty());
+    EXPECT_TRUE(good.isConnected());
+    EXPECT_TRUE(server()->active());
+}
+
+TEST_P(ListenerPanel, APortInUseIsReportedAndTheNextStartListens) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::AnyIPv4, 0));
+    start(QString::number(taken.serverPort()));
+    ASSERT_TRUE(waitUntil([] { return !TRecordingDialogs::instance().errors().isEmpty(); }));
+    const QStringList errors = TRecordingDialogs::instance().errors();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QString::number(taken.serverPort()))) << errors.first().toStdString();
+    EXPECT_FALSE(server()->active());
+    // The start button stayed usable.
+    const char* startButton = GetParam().startClicks.back();
+    if (QString::fromLatin1(startButton) != QLatin1String("cbEnabled")) {
+        EXPECT_TRUE(panel->findChild<QWidget*>(QLatin1String(startButton))->isEnabled());
+    }
+
+    panel->findChild<QLineEdit*>(QStringLiteral("ePort"))->setText(QStringLiteral("0"));
+    QTest::mouseClick(panel->findChild<QAbstractButton*>(QLatin1String(startButton)), Qt::LeftButton);
+    if (!server()->active())  // a tick box starts on ticking only
+        QTest::mouseClick(panel->findChild<QAbstractButton*>(QLatin1String(startButton)), Qt::LeftButton);
+    EXPECT_TRUE(server()->active());
+}
+
+TEST_P(ListenerPanel, APortTextThatIsNoNumberFallsBackToTheInstrumentsPort) {
+    EXPECT_EQ(server()->defaultPort(), GetParam().fallbackPort);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ListenerPanel, ::testing::ValuesIn(kRows), [](const auto& info) {
+    QString name = QLatin1String(info.param.instrument);
+    return name.remove(' ').toStdString();
+});
+
+}  // namespace
