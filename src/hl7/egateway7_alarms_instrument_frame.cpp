@@ -1,0 +1,191 @@
+#include "hl7/egateway7_alarms_instrument_frame.h"
+
+#include "core/named.h"
+#include "hl7/egateway7_logs.h"
+#include "hl7/hl7_client_channel.h"
+#include "hl7/mllp.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+
+namespace {
+
+constexpr int kAlarmFallbackSeconds = 2;
+constexpr int kResultFallbackSeconds = 30;
+
+QLabel* newLabel(const QString& caption, QWidget* parent, const char* name, const QPoint& at) {
+    auto* label = named(new QLabel(caption, parent), name);
+    label->move(at);
+    return label;
+}
+
+QLineEdit* newEdit(const QString& text, QWidget* parent, const char* name, const QRect& geometry) {
+    auto* edit = named(new QLineEdit(text, parent), name);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+}  // namespace
+
+TeGateway7AlarmsInstrumentFrame::TeGateway7AlarmsInstrumentFrame(const QString& aName, QWidget* parent)
+    : TInstrumentFrame(aName, parent) {
+    setPicture(QStringLiteral(":/pictures/egateway7.svg"));
+    buildHeader();
+    buildBody();
+
+    alarmPort = newPort("alarmPort", ePort, QStringLiteral("Alarm:"));
+    resultPort = newPort("resultPort", eResultPort, QStringLiteral("result:"));
+
+    TimerAuto = named(new QTimer(this), "TimerAuto");
+    TimerAuto->setInterval(kAlarmFallbackSeconds * 1000);
+    TimerAutoResult = named(new QTimer(this), "TimerAutoResult");
+    TimerAutoResult->setInterval(kResultFallbackSeconds * 1000);
+
+    onEvent(cAuto, &QCheckBox::toggled, [this] { cAutoClick(); });
+    onEvent(cAutoResult, &QCheckBox::toggled, [this] { cAutoResultClick(); });
+    onEvent(TimerAuto, &QTimer::timeout, [this] { TimerAutoTimer(); });
+    onEvent(TimerAutoResult, &QTimer::timeout, [this] { TimerAutoResultTimer(); });
+}
+
+void TeGateway7AlarmsInstrumentFrame::buildHeader() {
+    lVersion = newLabel(QStringLiteral("7"), pHeader, "lVersion", QPoint(256, 40));
+    QFont big = lVersion->font();
+    big.setPixelSize(96);
+    big.setBold(true);
+    lVersion->setFont(big);
+    lVersion->setStyleSheet(QStringLiteral("color: #2d4a6b"));
+    lVersion->adjustSize();
+
+    lPort = newLabel(QStringLiteral("lPort Alarm"), pHeader, "lPort", QPoint(340, 40));
+    ePort = newEdit(QStringLiteral("7500"), pHeader, "ePort", QRect(340, 58, 90, 24));
+    Label4 = newLabel(QStringLiteral("lPort Result"), pHeader, "Label4", QPoint(444, 40));
+    eResultPort = newEdit(QStringLiteral("7501"), pHeader, "eResultPort", QRect(444, 58, 90, 24));
+    lIP = newLabel(QStringLiteral("lIP"), pHeader, "lIP", QPoint(340, 96));
+    eIP = newEdit(QStringLiteral("127.0.0.1"), pHeader, "eIP", QRect(340, 114, 194, 24));
+}
+
+void TeGateway7AlarmsInstrumentFrame::buildBody() {
+    QWidget* area = body();
+    Label2 = newLabel(QStringLiteral("Log folder"), area, "Label2", QPoint(12, 16));
+    eFolder =
+        newEdit(QStringLiteral("\\zephlen\\logfiles\\egw7\\"), area, "eFolder", QRect(160, 12, 380, 24));
+    Label3 = newLabel(QStringLiteral("Log date (yyyyddmm)"), area, "Label3", QPoint(12, 48));
+    eDate = newEdit(QStringLiteral("20190805"), area, "eDate", QRect(160, 44, 120, 24));
+    Label5 = newLabel(QStringLiteral("Seconds alarm"), area, "Label5", QPoint(12, 80));
+    secAlarm = newEdit(QStringLiteral("2"), area, "secAlarm", QRect(160, 76, 60, 24));
+    Label6 = newLabel(QStringLiteral("Seconds result"), area, "Label6", QPoint(300, 80));
+    secResult = newEdit(QStringLiteral("30"), area, "secResult", QRect(420, 76, 60, 24));
+
+    Label7 = newLabel(QStringLiteral("Alarms automatic"), area, "Label7", QPoint(12, 124));
+    cAuto = named(new QCheckBox(QStringLiteral("Automatic"), area), "cAuto");
+    cAuto->move(160, 122);
+    lTotAlarm = newLabel(QStringLiteral("-"), area, "lTotAlarm", QPoint(300, 124));
+    Label8 = newLabel(QStringLiteral("Results alarm"), area, "Label8", QPoint(12, 156));
+    cAutoResult = named(new QCheckBox(QStringLiteral("Automatic"), area), "cAutoResult");
+    cAutoResult->move(160, 154);
+    lTotResult = newLabel(QStringLiteral("-"), area, "lTotResult", QPoint(300, 156));
+    QFont bold = lTotAlarm->font();
+    bold.setBold(true);
+    for (QLabel* counter : {lTotAlarm, lTotResult}) {
+        counter->setFont(bold);
+        counter->setMinimumWidth(240);
+    }
+}
+
+THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, QLineEdit* portBox,
+                                                            const QString& prefix) {
+    const bool alarm = portBox == ePort;
+    // Sent messages, the query answer included, are shown with the port's prefix.
+    auto* port = new THl7ClientChannel([this] { return eIP->text(); }, [portBox] { return portBox->text(); },
+                                       [this, prefix](const QString& aMessage, bool aRX) {
+                                           ScriviMemo(aRX ? aMessage : prefix + aMessage, aRX);
+                                       },
+                                       this);
+    port->setObjectName(QLatin1String(name));
+    // Answered through SendMessage, so the answer also refreshes the counter.
+    port->setOnReceived([this, alarm](const QString& aReceived) {
+        if (TMllp::isQuery(aReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()), alarm);
+    });
+    return port;
+}
+
+void TeGateway7AlarmsInstrumentFrame::cAutoClick() {
+    CheckAlarmResult(true);
+}
+
+void TeGateway7AlarmsInstrumentFrame::cAutoResultClick() {
+    CheckAlarmResult(false);
+}
+
+void TeGateway7AlarmsInstrumentFrame::CheckAlarmResult(bool aAlarm) {
+    QTimer* timer = aAlarm ? TimerAuto : TimerAutoResult;
+    if (!(aAlarm ? cAuto : cAutoResult)->isChecked()) {
+        timer->stop();
+        return;
+    }
+    loadList(aAlarm);
+    showCounter(aAlarm);
+    const QString seconds = (aAlarm ? secAlarm : secResult)->text();
+    timer->setInterval(
+        TeGateway7Logs::intervalMs(seconds, aAlarm ? kAlarmFallbackSeconds : kResultFallbackSeconds));
+    timer->start();
+}
+
+void TeGateway7AlarmsInstrumentFrame::loadList(bool aAlarm) {
+    QStringList& list = aAlarm ? SLAlarm : SLResult;
+    qint32& total = aAlarm ? fTotAlarm : fTotResult;
+    list.clear();
+    total = 0;
+    (aAlarm ? fCurAlarm : fCurResult) = 0;
+    (aAlarm ? lTotAlarm : lTotResult)->clear();
+    const QString prefix =
+        QLatin1String(aAlarm ? TeGateway7Logs::kAlarmPrefix : TeGateway7Logs::kResultPrefix);
+    try {
+        const QString folder = TeGateway7Logs::completeFolder(eFolder->text());
+        ScriviMemo(QStringLiteral("Filter:") + prefix, false);
+        for (const TeGateway7Logs::TEntry& entry : TeGateway7Logs::list(folder, prefix, eDate->text())) {
+            ScriviMemo(QStringLiteral("Filename:") + entry.name, false);
+            if (!entry.isFile) continue;
+            for (const QString& message : TeGateway7Logs::readMessages(entry.path)) {
+                list << message;
+                ++total;
+            }
+        }
+    } catch (const TError&) {
+        // A log that cannot be read ends the loading silently; what was read stays.
+    }
+}
+
+void TeGateway7AlarmsInstrumentFrame::TimerAutoTimer() {
+    replayNext(true);
+}
+
+void TeGateway7AlarmsInstrumentFrame::TimerAutoResultTimer() {
+    replayNext(false);
+}
+
+void TeGateway7AlarmsInstrumentFrame::replayNext(bool aAlarm) {
+    QTimer* timer = aAlarm ? TimerAuto : TimerAutoResult;
+    const QStringList& list = aAlarm ? SLAlarm : SLResult;
+    qint32& current = aAlarm ? fCurAlarm : fCurResult;
+    // Off while it sends: a refused message leaves this replay stopped until its box is ticked again.
+    timer->stop();
+    if (++current > list.size()) current = 1;
+    if (!list.isEmpty()) SendMessage(list.at(current - 1), aAlarm);
+    timer->start();
+}
+
+void TeGateway7AlarmsInstrumentFrame::ConnectPort(bool aAlarm) {
+    (aAlarm ? alarmPort : resultPort)->ConnectPort();
+}
+
+void TeGateway7AlarmsInstrumentFrame::SendMessage(const QString& aMessage, bool aAlarm) {
+    (aAlarm ? alarmPort : resultPort)->SendMessage(aMessage);
+    showCounter(aAlarm);
+}
+
+void TeGateway7AlarmsInstrumentFrame::showCounter(bool aAlarm) {
+    if (aAlarm)
+        lTotAlarm->setText(TeGateway7Logs::alarmCounter(fCurAlarm, fTotAlarm));
+    else
+        lTotResult->setText(TeGateway7Logs::resultCounter(fCurResult, fTotResult));
+}

@@ -1,0 +1,172 @@
+#include "hl7/exprivia_instrument_frame.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QRadioButton>
+#include <QScopeGuard>
+
+#include "core/named.h"
+#include "hl7/exprivia_log.h"
+#include "hl7/exprivia_settings.h"
+#include "hl7/hl7_client_channel.h"
+#include "platform/app_context.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/socket_port.h"
+#include "platform/win1252.h"
+
+namespace {
+
+constexpr int kBufferSize = 10000;
+constexpr int kFileOutput = 1;
+
+QLabel* newLabel(const QString& caption, QWidget* parent, const char* name, const QPoint& at) {
+    auto* label = named(new QLabel(caption, parent), name);
+    label->move(at);
+    return label;
+}
+
+QLineEdit* newEdit(const QString& text, QWidget* parent, const char* name, const QRect& geometry) {
+    auto* edit = named(new QLineEdit(text, parent), name);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+// A titled group of radio buttons in a row of columns, whose ids are the entry numbers.
+QButtonGroup* fillRadioGroup(QGroupBox* group, const QStringList& captions, int checked) {
+    auto* buttons = new QButtonGroup(group);
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(8, 4, 8, 4);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* radio = new QRadioButton(captions[i], group);
+        buttons->addButton(radio, i);
+        grid->addWidget(radio, 0, i);
+    }
+    buttons->button(checked)->setChecked(true);
+    return buttons;
+}
+
+}  // namespace
+
+TExpriviaInstrumentFrame::TExpriviaInstrumentFrame(const QString& aName, QWidget* parent)
+    : TInstrumentFrame(aName, parent) {
+    setPicture(QStringLiteral(":/pictures/exprivia.svg"));
+    buildHeader();
+    buildBody();
+
+    HL7Message =
+        new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePort->text(); },
+                              [this](const QString& aMessage, bool aRX) { ScriviMemo(aMessage, aRX); }, this);
+    HL7Message->setObjectName(QStringLiteral("HL7Message"));
+    HL7Message->port().setInputBufferSize(kBufferSize);
+    HL7Message->port().setOutputBufferSize(kBufferSize);
+    HL7Message->setOnReceived([this](const QString&) { HL7MessageAnswered(); });
+
+    onEvent(bSend, &QPushButton::clicked, [this] { bSendClick(); });
+    onEvent(bStop, &QPushButton::clicked, [this] { bStopClick(); });
+}
+
+void TExpriviaInstrumentFrame::buildHeader() {
+    lPort = newLabel(QStringLiteral("Porta Invio"), pHeader, "lPort", QPoint(280, 40));
+    ePort = newEdit(QStringLiteral("8000"), pHeader, "ePort", QRect(280, 58, 90, 24));
+    lIP = newLabel(QStringLiteral("lIP"), pHeader, "lIP", QPoint(384, 40));
+    eIP = newEdit(QStringLiteral("127.0.0.1"), pHeader, "eIP", QRect(384, 58, 150, 24));
+    pStato = named(new QLabel(pHeader), "pStato");
+    pStato->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pStato->setAlignment(Qt::AlignCenter);
+    pStato->setGeometry(280, 100, 380, 30);
+}
+
+void TExpriviaInstrumentFrame::buildBody() {
+    QWidget* area = body();
+    Directory = newLabel(QStringLiteral("Directory"), area, "Directory", QPoint(12, 16));
+    eDir = newEdit(TExpriviaSettings::logFolder(), area, "eDir", QRect(100, 12, 460, 24));
+    Label1 = newLabel(QStringLiteral("Data"), area, "Label1", QPoint(12, 48));
+    edDate = newEdit(QString(), area, "edDate", QRect(100, 44, 120, 24));
+
+    rgTipo = named(new QGroupBox(QStringLiteral("Alarm Status"), area), "rgTipo");
+    rgTipo->setGeometry(8, 78, 560, 52);
+    fTipo = fillRadioGroup(rgTipo, TExpriviaLog::families(), 1);
+    rgOutput = named(new QGroupBox(QStringLiteral("Output"), area), "rgOutput");
+    rgOutput->setGeometry(8, 136, 180, 52);
+    fOutput = fillRadioGroup(rgOutput, {QStringLiteral("TCP"), QStringLiteral("FILE")}, 0);
+
+    Label3 = newLabel(QStringLiteral("Salva qui"), area, "Label3", QPoint(12, 204));
+    eSalva = newEdit(TExpriviaSettings::outputFolder(), area, "eSalva", QRect(100, 200, 460, 24));
+
+    bSend = named(new QPushButton(QStringLiteral("Invio"), area), "bSend");
+    bSend->setGeometry(100, 238, 100, 28);
+    bStop = named(new QPushButton(QStringLiteral("Stop"), area), "bStop");
+    bStop->setGeometry(210, 238, 100, 28);
+}
+
+void TExpriviaInstrumentFrame::cbEnabledClick() {
+    TInstrumentFrame::cbEnabledClick();
+    edDate->setText(TClock::now().toString(QStringLiteral("yyyyMMdd")));
+}
+
+void TExpriviaInstrumentFrame::bSendClick() {
+    const bool toFile = fOutput->checkedId() == kFileOutput;
+    fPacing.start(toFile);
+    const int family = fTipo->checkedId();
+    const QString logName =
+        TExpriviaLog::localFile(TExpriviaLog::fileName(eDir->text(), family, edDate->text()));
+    if (toFile) {
+        f.setFileName(TAppContext::localPath(TExpriviaLog::fileName(eSalva->text(), family, edDate->text())));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw TIOError(
+                QStringLiteral("Cannot create file \"%1\": %2").arg(f.fileName(), f.errorString()));
+    }
+    const auto closeOutput = qScopeGuard([this] { f.close(); });
+    if (!QFileInfo(logName).isFile()) {
+        TDialogs::current().showMessage(QStringLiteral("Non trovo ") + logName);
+        return;
+    }
+    fTrace = TExpriviaTrace(TExpriviaLog::read(logName));
+    if (toFile)
+        writeAll();
+    else
+        SendHL7();
+}
+
+void TExpriviaInstrumentFrame::writeAll() {
+    // No answer ever comes for a file, so the whole log is written at once.
+    while (!fTrace.isEmpty()) SendHL7();
+    if (!f.flush())
+        throw TIOError(QStringLiteral("Cannot write file \"%1\": %2").arg(f.fileName(), f.errorString()));
+}
+
+void TExpriviaInstrumentFrame::bStopClick() {
+    fPacing.stop();
+}
+
+void TExpriviaInstrumentFrame::SendHL7() {
+    for (const TExpriviaTrace::TPiece& piece : TExpriviaTrace::pieces(fTrace.nextFrame())) {
+        output(piece.text);
+        pStato->setText(TExpriviaTrace::status(TClock::now().time(), piece.head));
+    }
+    if (fTrace.isEmpty()) pStato->setText(QStringLiteral("FINE"));
+}
+
+void TExpriviaInstrumentFrame::output(const QString& piece) {
+    if (!fPacing.toFile()) {
+        SendMessage(piece + QStringLiteral("\r\n"));
+        return;
+    }
+    const QByteArray line = TWin1252::encode(piece) + "\r\n";
+    if (f.write(line) != line.size())
+        throw TIOError(QStringLiteral("Cannot write file \"%1\": %2").arg(f.fileName(), f.errorString()));
+}
+
+void TExpriviaInstrumentFrame::HL7MessageAnswered() {
+    if (fPacing.releasesOnAnswer()) SendHL7();
+}
+
+void TExpriviaInstrumentFrame::ConnectPort() {
+    HL7Message->ConnectPort();
+}
+
+void TExpriviaInstrumentFrame::SendMessage(const QString& aMessage) {
+    HL7Message->SendMessage(aMessage);
+}
