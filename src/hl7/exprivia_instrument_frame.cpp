@@ -75,7 +75,7 @@ void TExpriviaInstrumentFrame::buildHeader() {
     pStato = named(new QLabel(pHeader), "pStato");
     pStato->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pStato->setAlignment(Qt::AlignCenter);
-    pStato->setGeometry(280, 100, 380, 30);
+    pStato->setGeometry(280, 100, 380, 40);
 }
 
 void TExpriviaInstrumentFrame::buildBody() {
@@ -86,19 +86,19 @@ void TExpriviaInstrumentFrame::buildBody() {
     edDate = newEdit(QString(), area, "edDate", QRect(100, 44, 120, 24));
 
     rgTipo = named(new QGroupBox(QStringLiteral("Alarm Status"), area), "rgTipo");
-    rgTipo->setGeometry(8, 78, 560, 52);
+    rgTipo->setGeometry(8, 80, 470, 52);
     fTipo = fillRadioGroup(rgTipo, TExpriviaLog::families(), 1);
     rgOutput = named(new QGroupBox(QStringLiteral("Output"), area), "rgOutput");
-    rgOutput->setGeometry(8, 136, 180, 52);
+    rgOutput->setGeometry(490, 80, 170, 52);
     fOutput = fillRadioGroup(rgOutput, {QStringLiteral("TCP"), QStringLiteral("FILE")}, 0);
 
-    Label3 = newLabel(QStringLiteral("Salva qui"), area, "Label3", QPoint(12, 204));
-    eSalva = newEdit(TExpriviaSettings::outputFolder(), area, "eSalva", QRect(100, 200, 460, 24));
+    Label3 = newLabel(QStringLiteral("Salva qui"), area, "Label3", QPoint(12, 150));
+    eSalva = newEdit(TExpriviaSettings::outputFolder(), area, "eSalva", QRect(100, 146, 460, 24));
 
     bSend = named(new QPushButton(QStringLiteral("Invio"), area), "bSend");
-    bSend->setGeometry(100, 238, 100, 28);
+    bSend->setGeometry(100, 186, 100, 28);
     bStop = named(new QPushButton(QStringLiteral("Stop"), area), "bStop");
-    bStop->setGeometry(210, 238, 100, 28);
+    bStop->setGeometry(210, 186, 100, 28);
 }
 
 void TExpriviaInstrumentFrame::cbEnabledClick() {
