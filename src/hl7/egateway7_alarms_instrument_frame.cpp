@@ -32,8 +32,8 @@ TeGateway7AlarmsInstrumentFrame::TeGateway7AlarmsInstrumentFrame(const QString& 
     buildHeader();
     buildBody();
 
-    alarmPort = newPort("alarmPort", ePort, QStringLiteral("Alarm:"));
-    resultPort = newPort("resultPort", eResultPort, QStringLiteral("result:"));
+    alarmPort = newPort("alarmPort", true);
+    resultPort = newPort("resultPort", false);
 
     TimerAuto = named(new QTimer(this), "TimerAuto");
     TimerAuto->setInterval(kAlarmFallbackSeconds * 1000);
@@ -91,10 +91,10 @@ void TeGateway7AlarmsInstrumentFrame::buildBody() {
     }
 }
 
-THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, QLineEdit* portBox,
-                                                            const QString& prefix) {
-    const bool alarm = portBox == ePort;
+THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, bool aAlarm) {
+    QLineEdit* portBox = aAlarm ? ePort : eResultPort;
     // Sent messages, the query answer included, are shown with the port's prefix.
+    const QString prefix = aAlarm ? QStringLiteral("Alarm:") : QStringLiteral("result:");
     auto* port = new THl7ClientChannel([this] { return eIP->text(); }, [portBox] { return portBox->text(); },
                                        [this, prefix](const QString& aMessage, bool aRX) {
                                            ScriviMemo(aRX ? aMessage : prefix + aMessage, aRX);
@@ -102,8 +102,8 @@ THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, QL
                                        this);
     port->setObjectName(QLatin1String(name));
     // Answered through SendMessage, so the answer also refreshes the counter.
-    port->setOnReceived([this, alarm](const QString& aReceived) {
-        if (TMllp::isQuery(aReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()), alarm);
+    port->setOnReceived([this, aAlarm](const QString& aReceived) {
+        if (TMllp::isQuery(aReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()), aAlarm);
     });
     return port;
 }

@@ -31,7 +31,7 @@ public:
 private:
     void buildHeader();
     void buildBody();
-    THl7ClientChannel* newPort(const char* name, QLineEdit* portBox, const QString& prefix);
+    THl7ClientChannel* newPort(const char* name, bool aAlarm);
     void replayNext(bool aAlarm);
     void loadList(bool aAlarm);
     void showCounter(bool aAlarm);

@@ -112,12 +112,7 @@ void TExpriviaInstrumentFrame::bSendClick() {
     const int family = fTipo->checkedId();
     const QString logName =
         TExpriviaLog::localFile(TExpriviaLog::fileName(eDir->text(), family, edDate->text()));
-    if (toFile) {
-        f.setFileName(TAppContext::localPath(TExpriviaLog::fileName(eSalva->text(), family, edDate->text())));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw TIOError(
-                QStringLiteral("Cannot create file \"%1\": %2").arg(f.fileName(), f.errorString()));
-    }
+    if (toFile) openOutput(family);
     const auto closeOutput = qScopeGuard([this] { f.close(); });
     if (!QFileInfo(logName).isFile()) {
         TDialogs::current().showMessage(QStringLiteral("Non trovo ") + logName);
@@ -130,8 +125,16 @@ void TExpriviaInstrumentFrame::bSendClick() {
         SendHL7();
 }
 
+void TExpriviaInstrumentFrame::openOutput(int family) {
+    f.setFileName(TAppContext::localPath(TExpriviaLog::fileName(eSalva->text(), family, edDate->text())));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw TIOError(QStringLiteral("Cannot create file \"%1\": %2").arg(f.fileName(), f.errorString()));
+}
+
 void TExpriviaInstrumentFrame::writeAll() {
     // No answer ever comes for a file, so the whole log is written at once.
+    // At least once, so a log without messages also ends with "FINE".
+    SendHL7();
     while (!fTrace.isEmpty()) SendHL7();
     if (!f.flush())
         throw TIOError(QStringLiteral("Cannot write file \"%1\": %2").arg(f.fileName(), f.errorString()));

@@ -35,6 +35,8 @@ protected:
 private:
     void buildHeader();
     void buildBody();
+    // Creates or empties the FILE output of the family's log.
+    void openOutput(int family);
     void output(const QString& piece);
     void writeAll();
     // The reaction to each data event, after it is shown.

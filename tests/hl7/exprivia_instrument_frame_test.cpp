@@ -215,6 +215,15 @@ TEST_F(ExpriviaPanel, FileOutputWritesEveryMessageAndAnswersReleaseNothing) {
     EXPECT_TRUE(TRecordingDialogs::instance().errors().isEmpty());
 }
 
+TEST_F(ExpriviaPanel, FileOutputOfALogWithoutMessagesIsEmptyAndEndsWithFine) {
+    writeLog("MagAccService.20240315", "2024-03-15 09:59:59 Interface started\r\n");
+    writeLog("out/MagAccService.20240315", "from an earlier run");
+    choose("rgOutput", "FILE");
+    click("bSend");
+    EXPECT_EQ(status(), "FINE");
+    EXPECT_EQ(QFileInfo(folder.filePath("out/MagAccService.20240315")).size(), 0);
+}
+
 TEST_F(ExpriviaPanel, FileOutputToAMissingFolderIsAnErrorAndSendsNothing) {
     writeLog("MagAccService.20240315", logWith({1}));
     control<QLineEdit>("eSalva")->setText(folder.filePath("missing") + "/");
