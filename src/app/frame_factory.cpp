@@ -9,7 +9,9 @@
 #include "devices/ge_carescape_instrument_frame.h"
 #include "devices/medival_artic_sun5000_instrument_frame.h"
 #include "hl7/dedalus_ormaweb_frame.h"
+#include "hl7/egateway7_alarms_instrument_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
+#include "hl7/exprivia_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
 
@@ -25,9 +27,9 @@ struct TFactoryRow {
 constexpr std::array<TFactoryRow, 13> kRows = {{
     {"BD Alaris Infusion Pump", &TFrameFactory::NewBDAlarisFrame},
     {"QualcommLife Capsule Smartlinx", nullptr},
-    {"Exprivia", nullptr},
+    {"Exprivia", &TFrameFactory::NewExprivia},
     {"Mindray eGateway Alarm Channel", &TFrameFactory::NewEGateway_6_3_Alarms},
-    {"eGateway7", nullptr},
+    {"eGateway7", &TFrameFactory::NewEGateway_7_Alarms},
     {"Tetronik Oscar", &TFrameFactory::NewTetronikOscar},
     {"Medical ArticSun 5000", &TFrameFactory::NewMedivalArticSun5000},
     {"Cozy Baby", &TFrameFactory::NewCozyBaby},
@@ -107,4 +109,12 @@ TInstrumentFrame* TFrameFactory::NewMedivalArticSun5000(QWidget* aParent, QObjec
 
 TInstrumentFrame* TFrameFactory::NewAxis(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TAxisInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewEGateway_7_Alarms(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TeGateway7AlarmsInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewExprivia(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TExpriviaInstrumentFrame(aName), aParent);
 }

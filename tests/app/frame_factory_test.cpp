@@ -11,7 +11,9 @@
 #include "devices/ge_carescape_instrument_frame.h"
 #include "devices/medival_artic_sun5000_instrument_frame.h"
 #include "hl7/dedalus_ormaweb_frame.h"
+#include "hl7/egateway7_alarms_instrument_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
+#include "hl7/exprivia_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
 
@@ -86,6 +88,10 @@ TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
     EXPECT_TRUE(
         qobject_cast<TBDAlarisFrame*>(TFrameFactory::NewInstrumentFrame("BD Alaris Infusion Pump", &parent)));
     EXPECT_TRUE(qobject_cast<TAxisInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Axis", &parent)));
+    EXPECT_TRUE(qobject_cast<TeGateway7AlarmsInstrumentFrame*>(
+        TFrameFactory::NewInstrumentFrame("eGateway7", &parent)));
+    EXPECT_TRUE(
+        qobject_cast<TExpriviaInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Exprivia", &parent)));
     auto* articSun = TFrameFactory::NewInstrumentFrame("Medical ArticSun 5000", &parent);
     EXPECT_TRUE(qobject_cast<TMedivalArticSun5000InstrumentFrame*>(articSun));
     EXPECT_EQ(articSun->objectName(), "MedicalArticSun5000");
