@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <array>
 
+#include "app/preselection.h"
 #include "core/instrument_frame.h"
 #include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
@@ -11,7 +12,10 @@
 #include "hl7/dedalus_ormaweb_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
+#include "paging/pager_gateway_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
+#include "platform/app_context.h"
+#include "platform/error_reporter.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"Tetronik Oscar", &TFrameFactory::NewTetronikOscar},
     {"Medical ArticSun 5000", &TFrameFactory::NewMedivalArticSun5000},
     {"Cozy Baby", &TFrameFactory::NewCozyBaby},
-    {"NK Pager Gateway", nullptr},
+    {"NK Pager Gateway", &TFrameFactory::NewPagerGateway},
     {"WebAlarm", nullptr},
     {"Dedalus Ormaweb", &TFrameFactory::NewDedalusOrmaweb},
     {"Axis", &TFrameFactory::NewAxis},
@@ -107,4 +111,13 @@ TInstrumentFrame* TFrameFactory::NewMedivalArticSun5000(QWidget* aParent, QObjec
 
 TInstrumentFrame* TFrameFactory::NewAxis(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TAxisInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewPagerGateway(QWidget* aParent, QObject*, const QString& aName) {
+    auto* frame = new TPagerGatewayInstrumentFrame(aName);
+    place(frame, aParent);
+    // A damaged settings file is reported; the panel is loaded all the same.
+    if (TPreselection::lowerAscii(TAppContext::executablePath()).contains(QLatin1String("kestrelbox")))
+        TErrorReporter::run([frame] { frame->ReadConfiguration(); });
+    return frame;
 }

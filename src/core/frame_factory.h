@@ -34,4 +34,6 @@ public:
     static TInstrumentFrame* NewGECarescape(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewTetronikOscar(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewAxis(QWidget* aParent, QObject* AOwner, const QString& aName);
+    // Reads the settings file too when the executable's path holds "kestrelbox".
+    static TInstrumentFrame* NewPagerGateway(QWidget* aParent, QObject* AOwner, const QString& aName);
 };
