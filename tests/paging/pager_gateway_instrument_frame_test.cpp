@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -54,6 +56,19 @@ QByteArray alarmFile(const QString& id, const QString& description, bool imageLa
     const QByteArray image = "<ImageInfo><ImageData>iVBORw0KGgo=</ImageData></ImageInfo>";
     const QByteArray end = "</AlertPagerInfo></SendPagerNotification></s:Body></s:Envelope>";
     return imageLast ? text + end + image + "\r\n" : text + image + "\r\n" + end + "\r\n";
+}
+
+// Like waitUntil, but never sleeping between events, so the fake gateway reads each chunk
+// the moment it arrives and its arrival times can be compared.
+bool waitAwake(const std::function<bool()>& done, std::chrono::milliseconds deadline = 5s) {
+    QDeadlineTimer timer(deadline);
+    QTimer wake;
+    wake.start(10);
+    while (!done()) {
+        if (timer.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // The file as the panel keeps and sends it: each line followed by CR.
@@ -155,26 +170,29 @@ protected:
 TEST_F(PagerPanelTest, StartSpO2GoesOutAsHeaderBlockThenASecondLaterTheEnvelope) {
     open({"debug"});
     click("btnSpO2");
-    ASSERT_TRUE(fServer.waitForBytes(kHeader.size()));
-    ASSERT_TRUE(fServer.waitForBytes(kHeader.size() + kStartSpO2.size(), 0, 5s));
+    ASSERT_TRUE(waitAwake([&] { return fServer.received().size() >= kHeader.size() + kStartSpO2.size(); }));
     runEventLoop(50ms);
     EXPECT_EQ(fServer.received(), kHeader + kStartSpO2);
-    const auto header = fServer.arrivalOf(kHeader.size() - 1);
-    const auto body = fServer.arrivalOf(kHeader.size());
+    // Measured on a connection that is up: a fresh one is accepted late by the fake gateway.
+    click("btnSpO2");
+    ASSERT_TRUE(
+        waitAwake([&] { return fServer.received().size() >= 2 * (kHeader.size() + kStartSpO2.size()); }));
+    const qsizetype second = kHeader.size() + kStartSpO2.size();
+    const auto header = fServer.arrivalOf(second + kHeader.size() - 1);
+    const auto body = fServer.arrivalOf(second + kHeader.size());
     ASSERT_TRUE(header && body);
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(*body - *header).count(), 1000);
 
-    ASSERT_TRUE(fTraffic.waitForCount(2));
-    fServer.send("HTTP/1.1 100 Continue\r\n\r\n");
-    ASSERT_TRUE(fTraffic.waitForCount(3));
-    fServer.send("HTTP/1.1 200 OK\r\n\r\n<SendPagerNotificationResponse/>");
     ASSERT_TRUE(fTraffic.waitForCount(4));
+    fServer.send("HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(fTraffic.waitForCount(5));
+    fServer.send("HTTP/1.1 200 OK\r\n\r\n<SendPagerNotificationResponse/>");
+    ASSERT_TRUE(fTraffic.waitForCount(6));
     const QList<TTrafficRecorder::Entry> entries = fTraffic.entries();
-    const QStringList texts = fTraffic.texts();
-    EXPECT_EQ(texts, QStringList({kHeader, kStartSpO2, "HTTP/1.1 100 Continue\r\n\r\n",
-                                  "HTTP/1.1 200 OK\r\n\r\n<SendPagerNotificationResponse/>"}));
-    EXPECT_FALSE(entries[0].rx || entries[1].rx);
-    EXPECT_TRUE(entries[2].rx && entries[3].rx);
+    EXPECT_EQ(fTraffic.texts(),
+              QStringList({kHeader, kStartSpO2, kHeader, kStartSpO2, "HTTP/1.1 100 Continue\r\n\r\n",
+                           "HTTP/1.1 200 OK\r\n\r\n<SendPagerNotificationResponse/>"}));
+    for (int i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].rx, i >= 4) << i;
     EXPECT_EQ(fServer.connectionCount(), 1);
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
@@ -553,7 +571,7 @@ TEST_F(PagerPanelTest, ReadingFlagsTakesOnlyOneAndAlwaysSelectsUGv02) {
 }
 
 TEST_F(PagerPanelTest, ClearingEnableRereadsTheFileWhichEnablesTheDebugLayoutAgain) {
-    writeSettings({"[options]", "1"});
+    writeSettings({"[options]", "1", "8080", "127.0.0.1", "x", "30", "0", "0", "0", "", "1", "", "1"});
     open({"Debug"});
     EXPECT_TRUE(box("cbEnabled")->isChecked());
     click("cbEnabled");
