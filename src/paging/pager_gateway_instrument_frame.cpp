@@ -132,6 +132,7 @@ void TPagerGatewayInstrumentFrame::buildHeader() {
     eTotal = newEdit(QStringLiteral("1"), pHeader, "eTotal", QRect(646, 188, 44, 24));
     eTotal->setReadOnly(true);
     EditInc = newEdit(QStringLiteral("1"), pHeader, "EditInc", QRect(696, 188, 44, 24));
+    EditInc->setToolTip(QStringLiteral("Position of the last folder alarm sent"));
     for (QWidget* control : folderControls()) control->hide();
 }
 
