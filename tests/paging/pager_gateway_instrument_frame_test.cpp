@@ -373,6 +373,25 @@ TEST_F(PagerPanelTest, FolderCodesCycleThroughTheFirstAlarmCarryingEach) {
     EXPECT_EQ(fPanel->LastAlarm(), "{2}");
 }
 
+TEST_F(PagerPanelTest, CodesOutliveARescanAndACodeWithoutAlarmFallsBackToTheFirst) {
+    writeAlarm("ALARM_a.xml", alarmFile("{a}", "ICU-001|X|1|HR=80"));
+    writeAlarm("ALARM_b.xml", alarmFile("{b}", "BED-002|X|1|Brady"));
+    writeAlarm("ALARM_c.xml", alarmFile("{c}", "BED-003|X|1|Tachy"));
+    openFolder("ICU");
+    edit("eFilter")->setText("BED");
+    fPanel->LoadAlarmMemory();
+    ASSERT_EQ(fPanel->AlarmsList().size(), 2);
+    EXPECT_EQ(fPanel->CodeAlarms(), QStringList({"HR=80", "Brady", "Tachy"})) << "emptied at activation only";
+    const QByteArray header2 = TPagerTemplates::asText("Memohttp2").toLatin1();
+    QStringList sent;
+    for (int tick = 0; tick < 3; ++tick) {
+        fPanel->TimerAlarmTimer();
+        const QByteArray body = sendPaused(header2, "</ImageInfo>\r");
+        sent << QString::fromLatin1(body.mid(body.indexOf("<RequestID>") + 11, 3)) + edit("EditInc")->text();
+    }
+    EXPECT_EQ(sent, QStringList({"{b}1", "{b}1", "{c}2"}));
+}
+
 TEST_F(PagerPanelTest, FolderAlarmsAreSentWithBedAndVelmoraxRewrittenAndTraced) {
     const QDateTime at(QDate(2022, 9, 6), QTime(10, 15, 30, 123));
     TFixedClock clock(at);
