@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/instrument_frame.h"
+#include "core/string_utils.h"
 #include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
 #include "devices/ge_carescape_instrument_frame.h"
@@ -13,7 +14,10 @@
 #include "hl7/egateway_alarms_instrument_frame.h"
 #include "hl7/exprivia_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
+#include "paging/pager_gateway_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
+#include "platform/app_context.h"
+#include "platform/error_reporter.h"
 
 namespace {
 
@@ -33,7 +37,7 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"Tetronik Oscar", &TFrameFactory::NewTetronikOscar},
     {"Medical ArticSun 5000", &TFrameFactory::NewMedivalArticSun5000},
     {"Cozy Baby", &TFrameFactory::NewCozyBaby},
-    {"NK Pager Gateway", nullptr},
+    {"NK Pager Gateway", &TFrameFactory::NewPagerGateway},
     {"WebAlarm", nullptr},
     {"Dedalus Ormaweb", &TFrameFactory::NewDedalusOrmaweb},
     {"Axis", &TFrameFactory::NewAxis},
@@ -117,4 +121,13 @@ TInstrumentFrame* TFrameFactory::NewEGateway_7_Alarms(QWidget* aParent, QObject*
 
 TInstrumentFrame* TFrameFactory::NewExprivia(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TExpriviaInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewPagerGateway(QWidget* aParent, QObject*, const QString& aName) {
+    auto* frame = new TPagerGatewayInstrumentFrame(aName);
+    place(frame, aParent);
+    // A damaged settings file is reported; the panel is loaded all the same.
+    if (TStringUtils::lowerAscii(TAppContext::executablePath()).contains(QLatin1String("kestrelbox")))
+        TErrorReporter::run([frame] { frame->ReadConfiguration(); });
+    return frame;
 }

@@ -36,4 +36,6 @@ public:
     static TInstrumentFrame* NewAxis(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewEGateway_7_Alarms(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewExprivia(QWidget* aParent, QObject* AOwner, const QString& aName);
+    // Reads the settings file too when the executable's path holds "kestrelbox".
+    static TInstrumentFrame* NewPagerGateway(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

@@ -8,8 +8,8 @@
 #include "app/headless_dialogs.h"
 #include "app/main_form.h"
 #include "app/shutdown_signals.h"
-#include "app/wait_form.h"
 #include "app/widget_dialogs.h"
+#include "core/wait_form.h"
 #include "platform/app_context.h"
 
 namespace {

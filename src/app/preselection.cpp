@@ -1,5 +1,7 @@
 #include "app/preselection.h"
 
+#include "core/string_utils.h"
+
 #include <array>
 
 namespace {
@@ -27,24 +29,18 @@ constexpr std::array<TEdition, 13> kEditions = {{
 
 }  // namespace
 
-QString TPreselection::lowerAscii(const QString& text) {
-    QString lower = text;
-    for (QChar& c : lower)
-        if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
-    return lower;
-}
-
 QString TPreselection::deviceText(const QString& firstArgument, const QString& executablePath) {
-    QString device = lowerAscii(firstArgument);
-    const QString path = lowerAscii(executablePath);
+    QString device = TStringUtils::lowerAscii(firstArgument);
+    const QString path = TStringUtils::lowerAscii(executablePath);
     for (const TEdition& edition : kEditions)
-        if (path.contains(QLatin1String(edition.word))) device = lowerAscii(QLatin1String(edition.device));
+        if (path.contains(QLatin1String(edition.word)))
+            device = TStringUtils::lowerAscii(QLatin1String(edition.device));
     return device;
 }
 
 int TPreselection::entryIndex(const QString& device, const QStringList& entries) {
     if (device.isEmpty()) return -1;
     for (int i = 0; i < entries.size(); ++i)
-        if (lowerAscii(entries.at(i)).startsWith(device)) return i;
+        if (TStringUtils::lowerAscii(entries.at(i)).startsWith(device)) return i;
     return -1;
 }

@@ -14,7 +14,4 @@ public:
     // The first entry whose lower-cased text begins with device; -1 for none
     // or for an empty device.
     static int entryIndex(const QString& device, const QStringList& entries);
-
-    // Lower-cases the letters A to Z only.
-    static QString lowerAscii(const QString& text);
 };

@@ -38,3 +38,10 @@ QString TStringUtils::trim(const QString& aString) {
     while (last > first && aString.at(last - 1).unicode() <= SP) --last;
     return aString.mid(first, last - first);
 }
+
+QString TStringUtils::lowerAscii(const QString& aString) {
+    QString lower = aString;
+    for (QChar& c : lower)
+        if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return lower;
+}

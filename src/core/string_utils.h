@@ -21,4 +21,7 @@ public:
 
     // Leading and trailing blanks and control characters removed.
     static QString trim(const QString& aString);
+
+    // Lower-cases the letters A to Z only, as the original's path and argument tests do.
+    static QString lowerAscii(const QString& aString);
 };

@@ -1,4 +1,5 @@
 #include "app/preselection.h"
+#include "core/string_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -38,5 +39,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"", "/opt/quindral-tessaly", 13}));
 
 TEST(PreselectionText, LowerCasingTouchesOnlyAToZ) {
-    EXPECT_EQ(TPreselection::lowerAscii(QString::fromUtf8("ÉCOLE Ab")), QString::fromUtf8("École ab"));
+    EXPECT_EQ(TStringUtils::lowerAscii(QString::fromUtf8("ÉCOLE Ab")), QString::fromUtf8("École ab"));
 }

@@ -8,9 +8,14 @@ TFakeServer::TFakeServer() {
     QObject::connect(&fServer, &QTcpServer::newConnection, [this] {
         while (QTcpSocket* socket = fServer.nextPendingConnection()) {
             const std::size_t index = fConnections.size();
-            fConnections.push_back({socket, {}});
+            fConnections.push_back({socket, {}, {}});
             QObject::connect(socket, &QTcpSocket::readyRead, [this, index] {
-                fConnections[index].received += fConnections[index].socket->readAll();
+                Connection& connection = fConnections[index];
+                const QByteArray bytes = connection.socket->readAll();
+                connection.received += bytes;
+                const qsizetype end =
+                    (connection.arrivals.empty() ? 0 : connection.arrivals.back().first) + bytes.size();
+                connection.arrivals.emplace_back(end, std::chrono::steady_clock::now());
             });
         }
     });
@@ -47,6 +52,14 @@ QByteArray TFakeServer::takeReceived(int connection) {
 
 bool TFakeServer::waitForBytes(qsizetype count, int connection, std::chrono::milliseconds deadline) {
     return waitUntil([this, count, connection] { return received(connection).size() >= count; }, deadline);
+}
+
+std::optional<std::chrono::steady_clock::time_point> TFakeServer::arrivalOf(qsizetype offset,
+                                                                            int connection) const {
+    if (connection >= connectionCount()) return std::nullopt;
+    for (const auto& [end, at] : fConnections[connection].arrivals)
+        if (offset < end) return at;
+    return std::nullopt;
 }
 
 void TFakeServer::send(const QByteArray& bytes, int connection) {

@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <chrono>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -26,6 +28,10 @@ public:
     QByteArray received(int connection = 0) const;
     QByteArray takeReceived(int connection = 0);
     bool waitForBytes(qsizetype count, int connection = 0, std::chrono::milliseconds deadline = 5s);
+    // When the byte at offset arrived, the offset counted from the connection's first byte
+    // whatever was taken since; nothing while it has not arrived.
+    std::optional<std::chrono::steady_clock::time_point> arrivalOf(qsizetype offset,
+                                                                   int connection = 0) const;
     void send(const QByteArray& bytes, int connection = 0);
     void closeConnection(int connection = 0);
 
@@ -33,6 +39,8 @@ private:
     struct Connection {
         QTcpSocket* socket;
         QByteArray received;
+        // The end offset of each chunk read and when it was read.
+        std::vector<std::pair<qsizetype, std::chrono::steady_clock::time_point>> arrivals;
     };
 
     QTcpServer fServer;

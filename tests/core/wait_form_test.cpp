@@ -1,4 +1,4 @@
-#include "app/wait_form.h"
+#include "core/wait_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,70 @@
+#include "paging/pager_alarm_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "hl7/text_lines.h"
+#include "platform/app_context.h"
+#include "platform/errors.h"
+
+namespace {
+
+QStringList words(const QString& commaSeparated) {
+    QStringList found;
+    for (const QString& word : commaSeparated.split(QLatin1Char(',')))
+        if (!word.isEmpty()) found << word.toUpper();
+    return found;
+}
+
+}  // namespace
+
+QStringList TPagerAlarmFolder::list(const QString& folderText) {
+    const QString mapped = TAppContext::localPath(folderText);
+    const qsizetype slash = mapped.lastIndexOf(QLatin1Char('/'));
+    const QDir folder(slash < 0 ? QStringLiteral(".") : mapped.left(slash + 1));
+    return folder.entryList({QStringLiteral("ALARM*.xml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+QString TPagerAlarmFolder::filePath(const QString& folderText, const QString& name) {
+    return TAppContext::localPath(folderText + QLatin1Char('\\') + name);
+}
+
+QStringList TPagerAlarmFolder::readLines(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > kMaxFileSize)
+        throw TIOError(QStringLiteral("Cannot read alarm file \"%1\": larger than %2 bytes")
+                           .arg(path)
+                           .arg(kMaxFileSize));
+    return TTextLines::readFile(path);
+}
+
+QString TPagerAlarmFolder::alarmText(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines) text += line + QLatin1Char('\r');
+    return text;
+}
+
+bool TPagerAlarmFolder::admits(const QString& alarmText, const QString& lastLine,
+                               const TPagerAlarmFilter& filter) {
+    for (const char* refused : {"CancelPagerNotification", "Heartbeat", "Silence|"})
+        if (alarmText.contains(QLatin1String(refused))) return false;
+    if (filter.onlyImages && !lastLine.toLower().contains(QLatin1String("imagedata"))) return false;
+    const QString upper = alarmText.toUpper();
+    for (const QString& word : words(filter.exclude))
+        if (upper.contains(QLatin1Char('|') + word)) return false;
+    for (const QString& word : words(filter.filter))
+        if (upper.contains(word)) return true;
+    return false;
+}
+
+void TPagerAlarmFolder::addCode(QStringList& codes, QString& codeList, const QString& code) {
+    if (code.isEmpty() || codeList.contains(code)) return;
+    codeList += QLatin1Char('|') + code;
+    codes << code;
+}
+
+int TPagerAlarmFolder::firstWith(const QStringList& alarms, const QString& code) {
+    for (int i = 0; i < alarms.size(); ++i)
+        if (alarms.at(i).contains(code)) return i;
+    return -1;
+}
