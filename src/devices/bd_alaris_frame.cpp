@@ -32,7 +32,7 @@ int selectedIndex(const QComboBox* box) {
 TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
       fValues([this] { return readValues(); }),
-      fListener(this, {.fallbackPort = TBDAlarisMessages::kFallbackPort}) {
+      fListener(this, {.fallbackPort = TBDAlarisProtocol::kFallbackPort}) {
     resize(479, 492);
     setPicture(QStringLiteral(":/pictures/bd_alaris.svg"));
     buildHeader();
@@ -41,7 +41,7 @@ TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
     fListener.setButtons(bOpenPort, bClosePort);
     fListener.enableButtons(false);
     fListener.serve({.reply = [this](const QString&) {
-        return TReply::line(TBDAlarisMessages::GetResponse(fValues.get()));
+        return TReply::line(TBDAlarisProtocol::GetResponse(fValues.get()));
     }});
 
     tSetParameter = named(new QTimer(this), QStringLiteral("tSetParameter"));
@@ -65,7 +65,7 @@ void TBDAlarisFrame::buildHeader() {
     cbEnabled->move(40, 152);
     lPort = label(pHeader, "lPort", QStringLiteral("Port"), 276, 47);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(310, 44, 70, 22),
-                            QString::number(TBDAlarisMessages::kDefaultPort));
+                            QString::number(TBDAlarisProtocol::kDefaultPort));
     bOpenPort = make<QPushButton>(pHeader, "bOpenPort", QRect(276, 80, 85, 25), QStringLiteral("Open Port"));
     bClosePort =
         make<QPushButton>(pHeader, "bClosePort", QRect(367, 80, 85, 25), QStringLiteral("Close Port"));
@@ -187,7 +187,7 @@ void TBDAlarisFrame::tSetParameterTimer() {
 
 void TBDAlarisFrame::SetPumpParameter(int aPumpNumber) {
     const TPumpControls& pump = fPumps[aPumpNumber == 1 ? 0 : 1];
-    const TBDAlarisRandomValues values = TBDAlarisMessages::randomValues(*QRandomGenerator::global());
+    const TBDAlarisRandomValues values = TBDAlarisProtocol::randomValues(*QRandomGenerator::global());
     pump.eTimeRemaining->setText(QString::number(values.timeRemaining));
     pump.eInfusionRate->setText(QString::number(values.infusionRate));
     pump.ePressure->setText(QString::number(values.pressure));

@@ -5,7 +5,7 @@
 #include "core/instrument_frame.h"
 #include "core/listener.h"
 #include "core/panel_values.h"
-#include "devices/bd_alaris_messages.h"
+#include "devices/bd_alaris_protocol.h"
 
 class QComboBox;
 class QLineEdit;

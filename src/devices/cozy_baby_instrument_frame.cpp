@@ -106,11 +106,11 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
     TimerSec->setObjectName(QStringLiteral("TimerSec"));
 
     fListener.setButtons(ButtonOpen, ButtonClose);
-    fListener.serve([this](TTcpConnection& connection) { tcpServerExecute(connection); });
-    fListener.server()->setOnException([](TTcpConnection& connection, const QString& text) {
+    fListener.serve([this](TTcpConnection& aConnection) { tcpServerExecute(aConnection); });
+    fListener.server()->setOnException([](TTcpConnection& aConnection, const QString& text) {
         TErrorReporter::report(QStringLiteral("%1 (connection from %2:%3)")
-                                   .arg(text, connection.peerAddress().toString())
-                                   .arg(connection.peerPort()));
+                                   .arg(text, aConnection.peerAddress().toString())
+                                   .arg(aConnection.peerPort()));
     });
 
     // Client mode at start: the listener's controls belong to server mode.
@@ -286,13 +286,13 @@ TCozyBabySettings TCozyBabyInstrumentFrame::readSettings() const {
     return settings;
 }
 
-void TCozyBabyInstrumentFrame::tcpServerExecute(TTcpConnection& connection) {
+void TCozyBabyInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     // Idle connections sleep on their socket; a burst gets its time to arrive.
-    if (!connection.waitForInput(-1)) return;
-    connection.sleep(kPassWait);
+    if (!aConnection.waitForInput(-1)) return;
+    aConnection.sleep(kPassWait);
     TCozyBabyPacketParser parser([this] { return fSettings.get(); });
-    while (connection.connected() && !connection.inputBufferEmpty()) {
-        const std::optional<TCozyBabyPacket> packet = parser.feed(connection.readByte());
+    while (aConnection.connected() && !aConnection.inputBufferEmpty()) {
+        const std::optional<TCozyBabyPacket> packet = parser.feed(aConnection.readByte());
         if (!packet || !packet->shown) continue;
         TCozyBabyLog::writemsg(packet->line);
         TCozyBabyLog::writemsg(QStringLiteral("hex:") + packet->hexTrace);

@@ -48,7 +48,7 @@ private:
     void arrange();
     void setStatus(const QString& text);
 
-    void tcpServerExecute(TTcpConnection& connection);
+    void tcpServerExecute(TTcpConnection& aConnection);
     TCozyBabySettings readSettings() const;
 
     // One write per byte; bytes before a bad piece are sent.

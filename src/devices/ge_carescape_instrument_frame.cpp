@@ -11,7 +11,7 @@ TGECarescapeInstrumentFrame::TGECarescapeInstrumentFrame(const QString& aName, Q
     : TInstrumentFrame(aName, parent),
       fAlarms([this] { return readAlarms(); }),
       fListener(this, {.serverName = QStringLiteral("testerPort"),
-                       .fallbackPort = TGECarescapeFrames::kDefaultPort,
+                       .fallbackPort = TGECarescapeProtocol::kDefaultPort,
                        .ipv6 = true,
                        .stop = TListener::TStop::CloseConnections}) {
     setPicture(QStringLiteral(":/pictures/ge_carescape.svg"));
@@ -70,15 +70,15 @@ void TGECarescapeInstrumentFrame::bClosePortClick() {
 }
 
 QByteArray TGECarescapeInstrumentFrame::GetResponse(const QString& aMessage) const {
-    return TGECarescapeFrames::GetResponse(aMessage, fAlarms.get());
+    return TGECarescapeProtocol::GetResponse(aMessage, fAlarms.get());
 }
 
 QByteArray TGECarescapeInstrumentFrame::GetAlarmResponse() const {
-    return TGECarescapeFrames::GetAlarmResponse(fAlarms.get());
+    return TGECarescapeProtocol::GetAlarmResponse(fAlarms.get());
 }
 
 QByteArray TGECarescapeInstrumentFrame::GetParameterResponse() const {
-    return TGECarescapeFrames::GetParameterResponse();
+    return TGECarescapeProtocol::GetParameterResponse();
 }
 
 std::optional<TReply> TGECarescapeInstrumentFrame::testerPortExecute(const QString& lIncomingMessage) {

@@ -5,7 +5,7 @@
 #include "core/instrument_frame.h"
 #include "core/listener.h"
 #include "core/panel_values.h"
-#include "devices/ge_carescape_frames.h"
+#include "devices/ge_carescape_protocol.h"
 
 class QLineEdit;
 class QPushButton;

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "core/widgets.h"
-#include "devices/artic_sun_line.h"
+#include "devices/artic_sun_protocol.h"
 #include "platform/dialogs.h"
 #include "platform/error_reporter.h"
 #include "platform/socket_port.h"
@@ -20,7 +20,7 @@ struct TFieldBox {
 };
 
 // In tag order, 1 to 23; 8 and 9 share their label on the device's own list.
-constexpr TFieldBox kFields[TArticSunLine::kFieldCount] = {
+constexpr TFieldBox kFields[TArticSunProtocol::kFieldCount] = {
     {"SequenceStartIndicator", "13"},
     {"SerialSequenceNumber", "36.5"},
     {"PatientTemperature1", "36.4"},
@@ -66,7 +66,7 @@ TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const Q
     AlarmPort = new TSocketPort(this);
     AlarmPort->setObjectName(QStringLiteral("AlarmPort"));
     AlarmPort->setServerMode(true);
-    AlarmPort->setLocalPort(QString::number(TArticSunLine::kDefaultPort));
+    AlarmPort->setLocalPort(QString::number(TArticSunProtocol::kDefaultPort));
     TimerSend = new QTimer(this);
     TimerSend->setObjectName(QStringLiteral("TimerSend"));
     TimerSend->setInterval(5000);
@@ -89,7 +89,7 @@ void TMedivalArticSun5000InstrumentFrame::buildHeader() {
     Label2 = new QLabel(QStringLiteral("Port"), pHeader);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(290, 47);
-    ePort = new QLineEdit(QString::number(TArticSunLine::kDefaultPort), pHeader);
+    ePort = new QLineEdit(QString::number(TArticSunProtocol::kDefaultPort), pHeader);
     ePort->setObjectName(QStringLiteral("ePort"));
     ePort->setGeometry(324, 44, 70, 22);
     ePort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ePort));
@@ -105,7 +105,7 @@ void TMedivalArticSun5000InstrumentFrame::buildHeader() {
 
 void TMedivalArticSun5000InstrumentFrame::buildBody() {
     QWidget* area = body();
-    for (int n = 1; n <= TArticSunLine::kFieldCount; ++n) {
+    for (int n = 1; n <= TArticSunProtocol::kFieldCount; ++n) {
         const TFieldBox& field = kFields[n - 1];
         const int x = 8 + ((n - 1) / kRowsPerColumn) * kColumnWidth;
         const int y = 8 + ((n - 1) % kRowsPerColumn) * kRowHeight;
@@ -185,7 +185,7 @@ QString TMedivalArticSun5000InstrumentFrame::LoadAlarm() const {
     for (const QLineEdit* box : body()->findChildren<QLineEdit*>())
         if (box->objectName().contains(QLatin1String("EditField")))
             fields.append({box->property(kTagProperty).toInt(), box->text()});
-    return TArticSunLine::LoadAlarm(fields);
+    return TArticSunProtocol::LoadAlarm(fields);
 }
 
 void TMedivalArticSun5000InstrumentFrame::SendMessage(const QString& aMessage) {
@@ -199,7 +199,7 @@ void TMedivalArticSun5000InstrumentFrame::SendMessage(const QString& aMessage) {
 }
 
 void TMedivalArticSun5000InstrumentFrame::AlarmPortWsAccept(const QHostAddress& aAddress) {
-    pStatus->setText(TArticSunLine::clientStatus(aAddress));
+    pStatus->setText(TArticSunProtocol::clientStatus(aAddress));
 }
 
 void TMedivalArticSun5000InstrumentFrame::AlarmPortWsConnect() {

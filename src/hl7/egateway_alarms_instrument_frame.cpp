@@ -156,7 +156,7 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
 
     lcbImg = label(area, "lcbImg", QStringLiteral("ALARM"), 490, 12);
     cbImg = named(new QComboBox(area), "cbImg");
-    cbImg->addItems(TeGatewayMessages::waveformEntries());
+    cbImg->addItems(TeGatewayProtocol::waveformEntries());
     cbImg->setPlaceholderText(QStringLiteral("HR/PR"));
     cbImg->setCurrentIndex(-1);
     cbImg->setGeometry(490, 30, 180, 24);
@@ -284,19 +284,19 @@ void TeGatewayAlarmsInstrumentFrame::bSendAlarmClick() {
     const TeGatewayStatus lStatus = status();
     QString lMessage;
     if (version() == TeGatewayTemplates::kTraceVersion) {
-        lMessage = TeGatewayMessages::nextTraceMessage(memoLines(MemoResults), fAlarm);
-        lMessage = TeGatewayMessages::rewriteTracePhase(lMessage, lStarted);
+        lMessage = TeGatewayProtocol::nextTraceMessage(memoLines(MemoResults), fAlarm);
+        lMessage = TeGatewayProtocol::rewriteTracePhase(lMessage, lStarted);
     } else {
         lMessage = TMllp::frame(TeGatewayTemplates::alarm(version()));
     }
     if (lStatus == TeGatewayStatus::AlarmWithWaveform) {
-        const TeGatewayWaveform waveform = TeGatewayMessages::waveformFor(cbImg->currentIndex());
+        const TeGatewayWaveform waveform = TeGatewayProtocol::waveformFor(cbImg->currentIndex());
         lMessage = SendWaveform(editor(waveform.editor), waveform.name);
     } else if (lStatus == TeGatewayStatus::AlarmFromFile) {
         lMessage = SendWaveform(test_fromfile, QStringLiteral("fromFile"));
-        lMessage = TeGatewayMessages::rewriteFilePhase(lMessage, lStarted);
+        lMessage = TeGatewayProtocol::rewriteFilePhase(lMessage, lStarted);
     }
-    SendMessage(TeGatewayMessages::fillAlarm(lMessage, fields(), lStatus, lStarted));
+    SendMessage(TeGatewayProtocol::fillAlarm(lMessage, fields(), lStatus, lStarted));
 }
 
 void TeGatewayAlarmsInstrumentFrame::sbTesterClick() {
@@ -309,16 +309,16 @@ void TeGatewayAlarmsInstrumentFrame::sbTesterClick() {
 }
 
 QString TeGatewayAlarmsInstrumentFrame::SendWaveform(const QPlainTextEdit* aWave, const QString& aWavename) {
-    ScriviMemo(TeGatewayMessages::waveformNotice(aWavename), true);
-    return TeGatewayMessages::assembleWaveform(memoLines(aWave));
+    ScriviMemo(TeGatewayProtocol::waveformNotice(aWavename), true);
+    return TeGatewayProtocol::assembleWaveform(memoLines(aWave));
 }
 
 void TeGatewayAlarmsInstrumentFrame::bSendResultClick() {
     SaveParameter();
     const QString lMessage = version() == TeGatewayTemplates::kTraceVersion
-                                 ? TeGatewayMessages::nextTraceMessage(memoLines(MemoResults), fResult)
+                                 ? TeGatewayProtocol::nextTraceMessage(memoLines(MemoResults), fResult)
                                  : TMllp::frame(TeGatewayTemplates::result());
-    SendMessageResult(TeGatewayMessages::fillResult(lMessage, fields()));
+    SendMessageResult(TeGatewayProtocol::fillResult(lMessage, fields()));
 }
 
 void TeGatewayAlarmsInstrumentFrame::btnSendAlarmDirectoryClick() {

@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "core/instrument_frame.h"
-#include "hl7/egateway_messages.h"
+#include "hl7/egateway_protocol.h"
 
 class THl7ClientChannel;
 

@@ -7,17 +7,17 @@
 
 #include "core/ui_thread.h"
 #include "core/widgets.h"
-#include "paging/axis_entry.h"
+#include "paging/axis_protocol.h"
 #include "platform/clock.h"
 #include "platform/tcp_connection.h"
 
 TAxisInstrumentFrame::TAxisInstrumentFrame(const QString& aName, QWidget* parent)
-    : TInstrumentFrame(aName, parent), fListener(this, {.fallbackPort = TAxisEntry::kFallbackPort}) {
+    : TInstrumentFrame(aName, parent), fListener(this, {.fallbackPort = TAxisProtocol::kFallbackPort}) {
     setPicture(QStringLiteral(":/pictures/axis.svg"));
 
     lPort = label(pHeader, "lPort", QStringLiteral("Port"), 290, 47);
-    ePort =
-        make<QLineEdit>(pHeader, "ePort", QRect(324, 44, 70, 22), QString::number(TAxisEntry::kDefaultPort));
+    ePort = make<QLineEdit>(pHeader, "ePort", QRect(324, 44, 70, 22),
+                            QString::number(TAxisProtocol::kDefaultPort));
 
     // The box fills the body and scrolls itself, so it takes the scroll box's place.
     MemoMsg = make<QPlainTextEdit>(pBody, "MemoMsg", QRect());
@@ -44,7 +44,7 @@ void TAxisInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     if (!aConnection.waitForInput(-1)) return;
     const QString lText = aConnection.readWaiting();
     if (lText.isEmpty()) return;
-    const QString lEntry = TAxisEntry::line(TClock::now(), lText);
+    const QString lEntry = TAxisProtocol::line(TClock::now(), lText);
     // Queued calls from one thread keep their order, so a connection's entries do too.
     onUiThread(this, [this, lEntry] { MemoMsg->appendPlainText(lEntry); });
 }

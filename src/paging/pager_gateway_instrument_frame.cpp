@@ -12,7 +12,7 @@
 #include "hl7/hl7_client_channel.h"
 #include "hl7/text_lines.h"
 #include "paging/pager_alarm_folder.h"
-#include "paging/pager_messages.h"
+#include "paging/pager_protocol.h"
 #include "paging/pager_send_queue.h"
 #include "paging/pager_settings.h"
 #include "paging/pager_templates.h"
@@ -155,7 +155,7 @@ void TPagerGatewayInstrumentFrame::buildBody() {
     }
     lStatus = label(area, "lStatus", QStringLiteral("STATUS CODE"), 12, y + 4);
     cStatus = named(new QComboBox(area), "cStatus");
-    cStatus->addItems(TPagerMessages::statusEntries());
+    cStatus->addItems(TPagerProtocol::statusEntries());
     cStatus->setGeometry(110, y, 160, 24);
 
     rbStart = named(new QRadioButton(QStringLiteral("Start")), "rbStart");
@@ -282,15 +282,15 @@ void TPagerGatewayInstrumentFrame::sendFixed(const QString& name, int line) {
 // ---- manual alarm ----
 
 void TPagerGatewayInstrumentFrame::AlarmManualy(const QString& aTemplate) {
-    const QString lMessage = TPagerMessages::fillManual(
+    const QString lMessage = TPagerProtocol::fillManual(
         aTemplate,
         {eBed->text(), eName->text(), ePatID->text(), eAlarm->text(), eBedID->text(), eDep->text()},
         cStatus->currentText());
     sendAfterPause(kHttp, [this, lMessage] {
-        fLastAlarm = TPagerMessages::requestId(lMessage);
+        fLastAlarm = TPagerProtocol::requestId(lMessage);
         SendMessage(lMessage);
         LabelAlarm->setText(TClock::now().toString(kTimeFormat) + QLatin1Char('|') +
-                            TPagerMessages::labelDescription(lMessage));
+                            TPagerProtocol::labelDescription(lMessage));
     });
 }
 
@@ -446,8 +446,8 @@ bool TPagerGatewayInstrumentFrame::admitFile(const QString& name, QString& copyR
     if (!TPagerAlarmFolder::admits(text, lines.isEmpty() ? QString() : lines.last(),
                                    {cImage->isChecked(), Exclude->text(), eFilter->text()}))
         return false;
-    const QString description = TPagerMessages::description(text);
-    TPagerAlarmFolder::addCode(fCodeAlarms, fCodeAlarmsList, TPagerMessages::alarmCode(description));
+    const QString description = TPagerProtocol::description(text);
+    TPagerAlarmFolder::addCode(fCodeAlarms, fCodeAlarmsList, TPagerProtocol::alarmCode(description));
     fAlarmsList << text;
     if (isCopy && !description.isEmpty() && !copyRegister.contains(description)) {
         copyRegister += QLatin1Char('|') + description;
@@ -466,7 +466,7 @@ void TPagerGatewayInstrumentFrame::startAutomatic(bool fromScan) {
     fRandom.seed(static_cast<quint32>(now.toMSecsSinceEpoch()));
     TPagerTrace::clear(now.date());
     EditBed->clear();
-    const int seconds = TPagerMessages::automaticSeconds(Sec->text());
+    const int seconds = TPagerProtocol::automaticSeconds(Sec->text());
     TimerAlarm->setInterval(seconds * 1000);
     const bool running = AutoAlarm->isChecked();
     if (running)
@@ -486,14 +486,14 @@ void TPagerGatewayInstrumentFrame::TimerAlarmTimer() {
         return;
     }
     const QString fixed = EditBed->text();
-    int bed = fixed.isEmpty() ? randomBed() : TPagerMessages::leadingInteger(fixed);
+    int bed = fixed.isEmpty() ? randomBed() : TPagerProtocol::leadingInteger(fixed);
     if (bed == 0) bed = 1;
     sendAfterPause(
         QStringLiteral("Memohttp2"), [this, bed] { sendAutomatic(bed); }, TimerAlarm->objectName());
 }
 
 int TPagerGatewayInstrumentFrame::randomBed() {
-    const int range = TPagerMessages::leadingInteger(MaxBed->text());
+    const int range = TPagerProtocol::leadingInteger(MaxBed->text());
     return range > 0 ? static_cast<int>(fRandom.bounded(range)) : 0;
 }
 
@@ -509,10 +509,10 @@ void TPagerGatewayInstrumentFrame::sendAutomatic(int bed) {
     }
     const QDateTime now = TClock::now();
     const QString time = now.toString(kTimeFormat);
-    lAlarm = TPagerMessages::rewriteAutomatic(lAlarm, TPagerMessages::bedText(bed), time);
-    fLastAlarm = TPagerMessages::requestId(lAlarm);
+    lAlarm = TPagerProtocol::rewriteAutomatic(lAlarm, TPagerProtocol::bedText(bed), time);
+    fLastAlarm = TPagerProtocol::requestId(lAlarm);
     SendMessage(lAlarm);
-    const QString description = TPagerMessages::description(lAlarm);
+    const QString description = TPagerProtocol::description(lAlarm);
     TPagerTrace::append(now.date(), time, description);
     LabelAlarm->setText(time + QLatin1Char('|') + description);
 }

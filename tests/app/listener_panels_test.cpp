@@ -10,7 +10,7 @@
 #include "app/frame_factory.h"
 #include "bad_peers.h"
 #include "core/instrument_frame.h"
-#include "devices/ge_carescape_frames.h"
+#include "devices/ge_carescape_protocol.h"
 #include "fake_client.h"
 #include "platform/tcp_server.h"
 #include "recording_dialogs.h"
@@ -49,7 +49,7 @@ const TListenerRow kRows[] = {
      5123,
      {"bOpenPort"},
      geAlarmRequest(),
-     TGECarescapeFrames::GetAlarmResponse({}) + "\r\n"},
+     TGECarescapeProtocol::GetAlarmResponse({}) + "\r\n"},
     {"Dedalus Ormaweb", "tcpServer", 2023, {"bStart"}, "\x0bMSH|^~\\&|X\r\x1c\r", "\x0bMSH|^~\\&|MIRTH"},
     {"Tetronik Oscar", "tcpServer", 2023, {"bStart"}, "hello", "\r\n"},
     {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", ""},

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "fake_server.h"
-#include "hl7/egateway_messages.h"
 #include "hl7/egateway_parameters.h"
+#include "hl7/egateway_protocol.h"
 #include "hl7/egateway_templates.h"
 #include "hl7/mllp.h"
 #include "panel_test.h"
@@ -186,8 +186,8 @@ TEST_F(EGatewayPanelTest, WaveformAlarmsAreAnnouncedThenSentEndingCrFsLf) {
         if (c.entry >= 0) control<QComboBox>("cbImg")->setCurrentIndex(c.entry);
         click("bStartAlarm");
         const QByteArray expected =
-            TeGatewayMessages::fillAlarm(
-                TeGatewayMessages::assembleWaveform(TeGatewayTemplates::editor(QLatin1String(c.editor))),
+            TeGatewayProtocol::fillAlarm(
+                TeGatewayProtocol::assembleWaveform(TeGatewayTemplates::editor(QLatin1String(c.editor))),
                 kDefaults, TeGatewayStatus::AlarmWithWaveform, true)
                 .toLatin1();
         const QByteArray sent = take(fAlarms, expected.size());
@@ -200,7 +200,7 @@ TEST_F(EGatewayPanelTest, WaveformAlarmsAreAnnouncedThenSentEndingCrFsLf) {
         EXPECT_EQ(entries[count - 1].text.toLatin1(), expected);
         EXPECT_FALSE(entries[count - 1].rx);
     }
-    const QByteArray hr = TeGatewayMessages::assembleWaveform(TeGatewayTemplates::editor("HR_WF")).toLatin1();
+    const QByteArray hr = TeGatewayProtocol::assembleWaveform(TeGatewayTemplates::editor("HR_WF")).toLatin1();
     EXPECT_TRUE(hr.contains("\r\nPV1||I|$DEPARTMENT$^$ROOM$^$BED$\r\n"));
     EXPECT_TRUE(hr.contains("|1.0.0.$SOUND$.5|"));
 }

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <map>
 
-#include "hl7/egateway_messages.h"
+#include "hl7/egateway_protocol.h"
 #include "platform/errors.h"
 
 namespace {
@@ -29,7 +29,7 @@ const std::map<QString, TChannel> kChannels = {
 
 // The segments a waveform editor goes out as.
 QStringList waveformSegments(const QString& editor) {
-    QString message = TeGatewayMessages::assembleWaveform(TeGatewayTemplates::editor(editor));
+    QString message = TeGatewayProtocol::assembleWaveform(TeGatewayTemplates::editor(editor));
     EXPECT_TRUE(message.endsWith(QStringLiteral("\r\x1c\n"))) << qPrintable(editor);
     message.chop(3);
     return message.mid(1).split(QStringLiteral("\r\n"));
@@ -137,7 +137,7 @@ TEST(EGatewayTemplates, CmsAndFileTemplatesHaveTwelveLinesTheLastEmpty) {
     EXPECT_EQ(cms[11], QString());
     EXPECT_FALSE(cms.join('\n').contains(QLatin1Char('$')));
     EXPECT_EQ(TeGatewayTemplates::editor(QStringLiteral("test_fromfile")), cms);
-    EXPECT_TRUE(TeGatewayMessages::assembleWaveform(cms).endsWith(QStringLiteral("|ST||||||R\r\n\r\x1c\n")));
+    EXPECT_TRUE(TeGatewayProtocol::assembleWaveform(cms).endsWith(QStringLiteral("|ST||||||R\r\n\r\x1c\n")));
 }
 
 TEST(EGatewayTemplates, RecordedTraceHasTenExchangesOnItsLines) {

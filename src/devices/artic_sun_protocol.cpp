@@ -1,14 +1,14 @@
-#include "devices/artic_sun_line.h"
+#include "devices/artic_sun_protocol.h"
 
 #include <QtEndian>
 
-QString TArticSunLine::templateText() {
+QString TArticSunProtocol::templateText() {
     QString line = QStringLiteral("$");
     for (int n = 1; n <= kFieldCount; ++n) line += QStringLiteral(",$%1$").arg(n);
     return line + QLatin1Char('\n');
 }
 
-QString TArticSunLine::LoadAlarm(const QList<TArticSunField>& aFields) {
+QString TArticSunProtocol::LoadAlarm(const QList<TArticSunField>& aFields) {
     QString line = templateText();
     for (const TArticSunField& field : aFields) {
         const QString value = field.text.isEmpty() ? QStringLiteral("0") : field.text;
@@ -17,7 +17,7 @@ QString TArticSunLine::LoadAlarm(const QList<TArticSunField>& aFields) {
     return line;
 }
 
-QString TArticSunLine::clientStatus(const QHostAddress& aAddress) {
+QString TArticSunProtocol::clientStatus(const QHostAddress& aAddress) {
     bool isIPv4 = false;
     const quint32 hostOrder = aAddress.toIPv4Address(&isIPv4);
     if (!isIPv4) return QStringLiteral("Connected to client ") + aAddress.toString();

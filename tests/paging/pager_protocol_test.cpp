@@ -1,4 +1,4 @@
-#include "paging/pager_messages.h"
+#include "paging/pager_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ const QString kManual = QStringLiteral("<Description>%BED|%NAME|%PATID|%ALARM|%D
 
 }  // namespace
 
-TEST(PagerMessages, ManualAlarmFillsThePlaceholdersAndTheStatusLetter) {
+TEST(PagerProtocol, ManualAlarmFillsThePlaceholdersAndTheStatusLetter) {
     struct Case {
         const char* status;
         const char* department;
@@ -24,62 +24,62 @@ TEST(PagerMessages, ManualAlarmFillsThePlaceholdersAndTheStatusLetter) {
     for (const Case& c : cases) {
         TPagerManualFields fields = kFields;
         fields.department = QLatin1String(c.department);
-        EXPECT_EQ(TPagerMessages::fillManual(kManual, fields, QLatin1String(c.status)),
+        EXPECT_EQ(TPagerProtocol::fillManual(kManual, fields, QLatin1String(c.status)),
                   QStringLiteral("<Description>%1</Description>").arg(QLatin1String(c.expected)))
             << c.status;
     }
 }
 
-TEST(PagerMessages, PlaceholdersAreReplacedInOrderAtEveryOccurrenceWithCase) {
+TEST(PagerProtocol, PlaceholdersAreReplacedInOrderAtEveryOccurrenceWithCase) {
     // "%BED" goes first, so "%BEDID"-like text never survives to a later token; "%IDBED" keeps its own.
     TPagerManualFields fields = kFields;
     fields.bed = "%NAME";
-    EXPECT_EQ(TPagerMessages::fillManual("%BED %BED %bed %IDBED|I|E|", fields, "A=Advisory"),
+    EXPECT_EQ(TPagerProtocol::fillManual("%BED %BED %bed %IDBED|I|E|", fields, "A=Advisory"),
               "SELO PRAN SELO PRAN %bed 542621195|A|E|");
     // The stop and silence templates carry no "|I|": the status choice leaves them alone.
-    EXPECT_EQ(TPagerMessages::fillManual("%ALARM|1|E|", kFields, "W=Warning"), "Asystole|1|E|");
+    EXPECT_EQ(TPagerProtocol::fillManual("%ALARM|1|E|", kFields, "W=Warning"), "Asystole|1|E|");
 }
 
-TEST(PagerMessages, ElementsAreReadUpToTheNextTag) {
+TEST(PagerProtocol, ElementsAreReadUpToTheNextTag) {
     const QString message = "<x><RequestID>{ABC}</RequestID><Description>A|B</Description><Description>no";
-    EXPECT_EQ(TPagerMessages::requestId(message), "{ABC}");
-    EXPECT_EQ(TPagerMessages::description(message), "A|B");
-    EXPECT_EQ(TPagerMessages::labelDescription(message), "A|B");
-    EXPECT_EQ(TPagerMessages::requestId("<RequestId>x</RequestId>"), "")
+    EXPECT_EQ(TPagerProtocol::requestId(message), "{ABC}");
+    EXPECT_EQ(TPagerProtocol::description(message), "A|B");
+    EXPECT_EQ(TPagerProtocol::labelDescription(message), "A|B");
+    EXPECT_EQ(TPagerProtocol::requestId("<RequestId>x</RequestId>"), "")
         << "the cancel's element does not count";
-    EXPECT_EQ(TPagerMessages::description("no element"), "");
-    EXPECT_EQ(TPagerMessages::requestId("<RequestID>open"), "open");
+    EXPECT_EQ(TPagerProtocol::description("no element"), "");
+    EXPECT_EQ(TPagerProtocol::requestId("<RequestID>open"), "open");
 }
 
-TEST(PagerMessages, LeadingIntegerReadsDigitsUntilTheFirstOtherCharacter) {
+TEST(PagerProtocol, LeadingIntegerReadsDigitsUntilTheFirstOtherCharacter) {
     const std::pair<const char*, int> cases[] = {{"42", 42}, {"  7x", 7}, {"-3", -3},
                                                  {"+5", 5},  {"abc", 0},  {"", 0},
                                                  {"0", 0},   {" 1 2", 1}, {"99999999999", 0}};
-    for (const auto& [text, value] : cases) EXPECT_EQ(TPagerMessages::leadingInteger(text), value) << text;
+    for (const auto& [text, value] : cases) EXPECT_EQ(TPagerProtocol::leadingInteger(text), value) << text;
 }
 
-TEST(PagerMessages, AutomaticSecondsFallBackTo30) {
+TEST(PagerProtocol, AutomaticSecondsFallBackTo30) {
     const std::pair<const char*, int> cases[] = {{"30", 30}, {"5", 5},   {"0", 30},       {"abc", 30},
                                                  {"", 30},   {"-5", 30}, {"3000000", 30}, {"12x", 30}};
     for (const auto& [text, seconds] : cases)
-        EXPECT_EQ(TPagerMessages::automaticSeconds(text), seconds) << text;
+        EXPECT_EQ(TPagerProtocol::automaticSeconds(text), seconds) << text;
 }
 
-TEST(PagerMessages, BedTextHasThreeDigitsBelow100) {
+TEST(PagerProtocol, BedTextHasThreeDigitsBelow100) {
     const std::pair<int, const char*> cases[] = {
         {1, "001"}, {42, "042"}, {99, "099"}, {100, "100"}, {1234, "1234"}};
-    for (const auto& [bed, text] : cases) EXPECT_EQ(TPagerMessages::bedText(bed), text) << bed;
+    for (const auto& [bed, text] : cases) EXPECT_EQ(TPagerProtocol::bedText(bed), text) << bed;
 }
 
-TEST(PagerMessages, AutomaticAlarmRewritesTheSampleBedAndVelmorax) {
+TEST(PagerProtocol, AutomaticAlarmRewritesTheSampleBedAndVelmorax) {
     const QString alarm =
         "<SourceToken>ICU-001</SourceToken><Description>ICU-001|VELMORAX|1|HR=80</Description> ICU-0012";
-    EXPECT_EQ(TPagerMessages::rewriteAutomatic(alarm, "042", "10:15:30.123"),
+    EXPECT_EQ(TPagerProtocol::rewriteAutomatic(alarm, "042", "10:15:30.123"),
               "<SourceToken>ICU-042</SourceToken><Description>ICU-042|VMX-10:15:30.123|1|HR=80</Description> "
               "ICU-0012");
 }
 
-TEST(PagerMessages, AlarmCodeIsWhatFollowsTheThirdBar) {
+TEST(PagerProtocol, AlarmCodeIsWhatFollowsTheThirdBar) {
     const std::pair<const char*, const char*> cases[] = {
         {"ICU-001|VELMORAX|1|HR=80", "HR=80"},
         {"G7 2ND GEN|ULVO TEST|0815|VPC Run|ICU|I", "VPC Run|ICU|I"},
@@ -88,5 +88,5 @@ TEST(PagerMessages, AlarmCodeIsWhatFollowsTheThirdBar) {
         {"plain", "plain"},
         {"A|B|C|", ""},
     };
-    for (const auto& [description, code] : cases) EXPECT_EQ(TPagerMessages::alarmCode(description), code);
+    for (const auto& [description, code] : cases) EXPECT_EQ(TPagerProtocol::alarmCode(description), code);
 }

@@ -15,7 +15,7 @@ struct TPagerManualFields {
 
 // The text work of the pager gateway: filling templates, reading elements out of a
 // notification and rewriting automatic alarms. Plain text in, plain text out.
-class TPagerMessages {
+class TPagerProtocol {
 public:
     // The entries of the status list, the first selected initially.
     static QStringList statusEntries();

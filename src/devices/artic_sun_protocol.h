@@ -11,7 +11,7 @@ struct TArticSunField {
 };
 
 // The temperature-management device's status line.
-class TArticSunLine {
+class TArticSunProtocol {
 public:
     static constexpr int kFieldCount = 23;
     static constexpr quint16 kDefaultPort = 8000;

@@ -17,7 +17,7 @@ struct TGECarescapeAlarms {
 //
 // Frame: 7E, 16-bit record length, header, body, checksum (low 8 bits of the sum
 // of the bytes between the start flag and the checksum), 7E.
-class TGECarescapeFrames {
+class TGECarescapeProtocol {
 public:
     static constexpr int kSlotCount = 5;
     static constexpr qsizetype kAlarmFrameSize = 553;

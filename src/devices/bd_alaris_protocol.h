@@ -33,7 +33,7 @@ struct TBDAlarisRandomValues {
 };
 
 // The pump gateway's status reply.
-class TBDAlarisMessages {
+class TBDAlarisProtocol {
 public:
     static constexpr quint16 kDefaultPort = 5020;
     // Taken when the port text is no number.

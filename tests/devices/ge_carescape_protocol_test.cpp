@@ -1,4 +1,4 @@
-#include "devices/ge_carescape_frames.h"
+#include "devices/ge_carescape_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@ TGECarescapeAlarms slotsFrom(unsigned mask) {
 
 }  // namespace
 
-TEST(GECarescapeFrames, EveryChoiceOfSlotsSplicesTheTickedPiecesWithAValidChecksum) {
+TEST(GECarescapeProtocol, EveryChoiceOfSlotsSplicesTheTickedPiecesWithAValidChecksum) {
     for (unsigned mask = 0; mask < 32; ++mask) {
         SCOPED_TRACE(testing::Message() << "slots mask " << mask);
-        const QByteArray frame = TGECarescapeFrames::GetAlarmResponse(slotsFrom(mask));
+        const QByteArray frame = TGECarescapeProtocol::GetAlarmResponse(slotsFrom(mask));
         ASSERT_EQ(frame.size(), 553);
         EXPECT_EQ(frame.left(43), head());
         for (int slot = 0; slot < 5; ++slot)
@@ -33,15 +33,15 @@ TEST(GECarescapeFrames, EveryChoiceOfSlotsSplicesTheTickedPiecesWithAValidChecks
     }
 }
 
-TEST(GECarescapeFrames, StoredChecksumOnlyFitsAllFiveSlots) {
-    EXPECT_EQ(TGECarescapeFrames::GetAlarmResponse(slotsFrom(0b11111)),
+TEST(GECarescapeProtocol, StoredChecksumOnlyFitsAllFiveSlots) {
+    EXPECT_EQ(TGECarescapeProtocol::GetAlarmResponse(slotsFrom(0b11111)),
               head() + slotPiece(0) + slotPiece(1) + slotPiece(2) + slotPiece(3) + slotPiece(4) + tail());
     QByteArray none = head() + emptySlot() + emptySlot() + emptySlot() + emptySlot() + emptySlot() + tail();
     none[551] = char(0xD2);
-    EXPECT_EQ(TGECarescapeFrames::GetAlarmResponse(slotsFrom(0)), none);
+    EXPECT_EQ(TGECarescapeProtocol::GetAlarmResponse(slotsFrom(0)), none);
 }
 
-TEST(GECarescapeFrames, CannedAnswersReplaceTheComposedOneAndNibdWins) {
+TEST(GECarescapeProtocol, CannedAnswersReplaceTheComposedOneAndNibdWins) {
     const struct {
         bool asystolie, nibd;
         unsigned slotMask;
@@ -56,36 +56,36 @@ TEST(GECarescapeFrames, CannedAnswersReplaceTheComposedOneAndNibdWins) {
         TGECarescapeAlarms alarms = slotsFrom(c.slotMask);
         alarms.asystolie = c.asystolie;
         alarms.nibd = c.nibd;
-        EXPECT_EQ(TGECarescapeFrames::GetAlarmResponse(alarms), c.expected)
+        EXPECT_EQ(TGECarescapeProtocol::GetAlarmResponse(alarms), c.expected)
             << "asystolie " << c.asystolie << " nibd " << c.nibd << " slots " << c.slotMask;
     }
     EXPECT_EQ(asystolieAnswer().size(), 874);
     EXPECT_EQ(nibdAnswer().size(), 553);
 }
 
-TEST(GECarescapeFrames, ParameterAnswerIsTheStoredFrame) {
+TEST(GECarescapeProtocol, ParameterAnswerIsTheStoredFrame) {
     const QByteArray expected = parameterAnswer();
     ASSERT_EQ(expected.size(), 321);
-    EXPECT_EQ(TGECarescapeFrames::GetParameterResponse(), expected);
+    EXPECT_EQ(TGECarescapeProtocol::GetParameterResponse(), expected);
 }
 
-TEST(GECarescapeFrames, EveryStoredFrameSatisfiesTheChecksumRuleAndItsLength) {
+TEST(GECarescapeProtocol, EveryStoredFrameSatisfiesTheChecksumRuleAndItsLength) {
     const struct {
         const char* name;
         QByteArray frame;
         int recordLength;
     } frames[] = {
-        {"NIBD", TGECarescapeFrames::GetAlarmResponse({{}, false, true}), 550},
-        {"Asystolie alarm", TGECarescapeFrames::GetAlarmResponse({{}, true, false}).left(553), 550},
-        {"Asystolie parameters", TGECarescapeFrames::GetAlarmResponse({{}, true, false}).mid(553), 318},
-        {"parameters", TGECarescapeFrames::GetParameterResponse(), 318},
+        {"NIBD", TGECarescapeProtocol::GetAlarmResponse({{}, false, true}), 550},
+        {"Asystolie alarm", TGECarescapeProtocol::GetAlarmResponse({{}, true, false}).left(553), 550},
+        {"Asystolie parameters", TGECarescapeProtocol::GetAlarmResponse({{}, true, false}).mid(553), 318},
+        {"parameters", TGECarescapeProtocol::GetParameterResponse(), 318},
     };
     for (const auto& f : frames) {
         SCOPED_TRACE(f.name);
         ASSERT_EQ(f.frame.size(), f.recordLength + 3);
         EXPECT_EQ(quint8(f.frame[1]) | quint8(f.frame[2]) << 8, f.recordLength);
         EXPECT_EQ(quint8(f.frame[f.frame.size() - 2]), checksumOf(f.frame));
-        EXPECT_EQ(TGECarescapeFrames::checksum(f.frame), checksumOf(f.frame));
+        EXPECT_EQ(TGECarescapeProtocol::checksum(f.frame), checksumOf(f.frame));
         EXPECT_EQ(f.frame.front(), '\x7E');
         EXPECT_EQ(f.frame.back(), '\x7E');
         EXPECT_FALSE(f.frame.mid(1, f.frame.size() - 2).contains('\x7E'));
@@ -93,8 +93,8 @@ TEST(GECarescapeFrames, EveryStoredFrameSatisfiesTheChecksumRuleAndItsLength) {
     }
 }
 
-TEST(GECarescapeFrames, TheSixteenthCharacterChoosesTheAnswer) {
-    const QByteArray alarm = TGECarescapeFrames::GetAlarmResponse({});
+TEST(GECarescapeProtocol, TheSixteenthCharacterChoosesTheAnswer) {
+    const QByteArray alarm = TGECarescapeProtocol::GetAlarmResponse({});
     const QByteArray parameters = parameterAnswer();
     const QString prefix = QStringLiteral("0123456789ABCDE");
     const struct {
@@ -113,7 +113,7 @@ TEST(GECarescapeFrames, TheSixteenthCharacterChoosesTheAnswer) {
         {{}, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TGECarescapeFrames::GetResponse(c.message, {}), c.expected)
+        EXPECT_EQ(TGECarescapeProtocol::GetResponse(c.message, {}), c.expected)
             << "length " << c.message.size() << ", 16th "
             << (c.message.size() > 15 ? c.message[15].unicode() : -1);
     }

@@ -1,4 +1,4 @@
-#include "paging/axis_entry.h"
+#include "paging/axis_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(AxisEntry, TimeThenTheTextWithItsLineBreaksKept) {
+TEST(AxisProtocol, TimeThenTheTextWithItsLineBreaksKept) {
     const QDateTime at(QDate(2022, 9, 6), QTime(14, 5, 33));
     struct Case {
         QString text, line;
@@ -19,8 +19,8 @@ TEST(AxisEntry, TimeThenTheTextWithItsLineBreaksKept) {
         {"a\rb\nc", "14:05:33 : a\nb\nc"},
         {"\uFFFD\t ", "14:05:33 : \uFFFD\t "},
     };
-    for (const Case& c : cases) EXPECT_EQ(TAxisEntry::line(at, c.text), c.line) << c.text.toStdString();
-    EXPECT_EQ(TAxisEntry::line(QDateTime(QDate(2022, 9, 6), QTime(9, 3, 7)), "x"),
+    for (const Case& c : cases) EXPECT_EQ(TAxisProtocol::line(at, c.text), c.line) << c.text.toStdString();
+    EXPECT_EQ(TAxisProtocol::line(QDateTime(QDate(2022, 9, 6), QTime(9, 3, 7)), "x"),
               QStringLiteral("09:03:07 : x"));
 }
 

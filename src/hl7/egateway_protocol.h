@@ -23,7 +23,7 @@ struct TeGatewayWaveform {
 
 // How the eGateway alarm channel turns its templates and traces into messages.
 // Plain text in, text out.
-class TeGatewayMessages {
+class TeGatewayProtocol {
 public:
     // The "ALARM" list entries, in order.
     static QStringList waveformEntries();

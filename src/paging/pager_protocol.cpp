@@ -1,4 +1,4 @@
-#include "paging/pager_messages.h"
+#include "paging/pager_protocol.h"
 
 #include <limits>
 
@@ -18,17 +18,17 @@ constexpr int kDefaultSeconds = 30;
 
 }  // namespace
 
-QStringList TPagerMessages::statusEntries() {
+QStringList TPagerProtocol::statusEntries() {
     return {QStringLiteral("<empty>"),    QStringLiteral("I=Information"), QStringLiteral("N=Notice"),
             QStringLiteral("A=Advisory"), QStringLiteral("W=Warning"),     QStringLiteral("C=Crisis")};
 }
 
-QString TPagerMessages::statusLetter(const QString& entry) {
+QString TPagerProtocol::statusLetter(const QString& entry) {
     if (entry.contains(QLatin1String("empty"))) return {};
     return entry.left(1);
 }
 
-QString TPagerMessages::fillManual(const QString& aTemplate, const TPagerManualFields& fields,
+QString TPagerProtocol::fillManual(const QString& aTemplate, const TPagerManualFields& fields,
                                    const QString& statusEntry) {
     QString message = aTemplate;
     message.replace(QLatin1String("%BED"), fields.bed);
@@ -42,19 +42,19 @@ QString TPagerMessages::fillManual(const QString& aTemplate, const TPagerManualF
     return message;
 }
 
-QString TPagerMessages::requestId(const QString& message) {
+QString TPagerProtocol::requestId(const QString& message) {
     return between(message, QStringLiteral("<RequestID>"));
 }
 
-QString TPagerMessages::description(const QString& message) {
+QString TPagerProtocol::description(const QString& message) {
     return between(message, QStringLiteral("<Description>"));
 }
 
-QString TPagerMessages::labelDescription(const QString& message) {
+QString TPagerProtocol::labelDescription(const QString& message) {
     return between(message, QStringLiteral("ption>"));
 }
 
-int TPagerMessages::leadingInteger(const QString& text) {
+int TPagerProtocol::leadingInteger(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
     bool negative = false;
@@ -68,19 +68,19 @@ int TPagerMessages::leadingInteger(const QString& text) {
     return static_cast<int>(negative ? -value : value);
 }
 
-int TPagerMessages::automaticSeconds(const QString& text) {
+int TPagerProtocol::automaticSeconds(const QString& text) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
     return ok && seconds > 0 && seconds <= kMaxSeconds ? seconds : kDefaultSeconds;
 }
 
-QString TPagerMessages::bedText(int bed) {
+QString TPagerProtocol::bedText(int bed) {
     if (bed >= 100) return QString::number(bed);
     const QString digits = QStringLiteral("%1").arg(qAbs(bed), 3, 10, QLatin1Char('0'));
     return bed < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-QString TPagerMessages::rewriteAutomatic(const QString& alarm, const QString& bedText, const QString& time) {
+QString TPagerProtocol::rewriteAutomatic(const QString& alarm, const QString& bedText, const QString& time) {
     const QString bed = QStringLiteral("ICU-") + bedText;
     QString message = alarm;
     message.replace(QLatin1String("ICU-001|"), bed + QLatin1Char('|'));
@@ -89,7 +89,7 @@ QString TPagerMessages::rewriteAutomatic(const QString& alarm, const QString& be
     return message;
 }
 
-QString TPagerMessages::alarmCode(const QString& description) {
+QString TPagerProtocol::alarmCode(const QString& description) {
     qsizetype cut = -1;
     for (int bar = 0; bar < 3; ++bar) {
         const qsizetype next = description.indexOf(QLatin1Char('|'), cut + 1);

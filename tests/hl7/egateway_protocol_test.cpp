@@ -1,4 +1,4 @@
-#include "hl7/egateway_messages.h"
+#include "hl7/egateway_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ QString segmentControlId(const QString& message) {
 
 }  // namespace
 
-TEST(EGatewayMessages, WaveformLinesAreGluedOnlyAfter610CharactersAndBeforeANonObxLine) {
+TEST(EGatewayProtocol, WaveformLinesAreGluedOnlyAfter610CharactersAndBeforeANonObxLine) {
     struct Case {
         const char* name;
         QStringList lines;
@@ -37,17 +37,17 @@ TEST(EGatewayMessages, WaveformLinesAreGluedOnlyAfter610CharactersAndBeforeANonO
         {"empty last line", {QStringLiteral("MSH"), QString()}, vt + "MSH\r\n\r\x1c\n"},
         {"no lines", {}, vt},
     };
-    for (const Case& c : cases) EXPECT_EQ(TeGatewayMessages::assembleWaveform(c.lines), c.message) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(TeGatewayProtocol::assembleWaveform(c.lines), c.message) << c.name;
 }
 
-TEST(EGatewayMessages, BuiltInTraceReplaysTenMessagesThenNothing) {
+TEST(EGatewayProtocol, BuiltInTraceReplaysTenMessagesThenNothing) {
     const QStringList trace = TeGatewayTemplates::editor(QStringLiteral("MemoResults"));
     const QStringList ids = {"63075", "63105", "63138", "63175", "63203",
                              "63234", "63271", "63302", "63330", "63368"};
     qint32 counter = 0;
     for (const QString& id : ids) {
         SCOPED_TRACE(id.toStdString());
-        const QString message = TeGatewayMessages::nextTraceMessage(trace, counter);
+        const QString message = TeGatewayProtocol::nextTraceMessage(trace, counter);
         ASSERT_TRUE(message.startsWith(QStringLiteral("\x0bMSH|^~\\&|MINDRAY_EGATEWAY^")));
         EXPECT_EQ(segmentControlId(message), id);
         // Seven segments, the FS line cleaned to nothing: CR LF CR FS CR at the end.
@@ -57,13 +57,13 @@ TEST(EGatewayMessages, BuiltInTraceReplaysTenMessagesThenNothing) {
         EXPECT_FALSE(message.contains(QStringLiteral("RX:")));
         EXPECT_EQ(trace[counter], QStringLiteral("\x1c")) << "left on the FS line";
     }
-    EXPECT_EQ(TeGatewayMessages::nextTraceMessage(trace, counter), QString());
+    EXPECT_EQ(TeGatewayProtocol::nextTraceMessage(trace, counter), QString());
     EXPECT_EQ(counter, trace.size());
-    EXPECT_EQ(TeGatewayMessages::nextTraceMessage(trace, counter), QString());
+    EXPECT_EQ(TeGatewayProtocol::nextTraceMessage(trace, counter), QString());
     EXPECT_EQ(counter, trace.size() + 1) << "keeps growing once exhausted";
 }
 
-TEST(EGatewayMessages, TraceLinesAreCleanedAndMessagesWithoutTheirFsLineEndUnframed) {
+TEST(EGatewayProtocol, TraceLinesAreCleanedAndMessagesWithoutTheirFsLineEndUnframed) {
     struct Case {
         const char* name;
         QStringList trace;
@@ -88,11 +88,11 @@ TEST(EGatewayMessages, TraceLinesAreCleanedAndMessagesWithoutTheirFsLineEndUnfra
         SCOPED_TRACE(c.name);
         qint32 counter = 0;
         for (const QString& expected : c.messages)
-            EXPECT_EQ(TeGatewayMessages::nextTraceMessage(c.trace, counter), expected);
+            EXPECT_EQ(TeGatewayProtocol::nextTraceMessage(c.trace, counter), expected);
     }
 }
 
-TEST(EGatewayMessages, PhaseRewritesChangeOnlyWholeFieldValues) {
+TEST(EGatewayProtocol, PhaseRewritesChangeOnlyWholeFieldValues) {
     const QString message = QStringLiteral("|end|reset|inactive|start|active|started|");
     struct Case {
         bool file;
@@ -107,23 +107,23 @@ TEST(EGatewayMessages, PhaseRewritesChangeOnlyWholeFieldValues) {
         {false, false, QStringLiteral("|end|reset|inactive|end|inactive|started|")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.file ? TeGatewayMessages::rewriteFilePhase(message, c.started)
-                         : TeGatewayMessages::rewriteTracePhase(message, c.started),
+        EXPECT_EQ(c.file ? TeGatewayProtocol::rewriteFilePhase(message, c.started)
+                         : TeGatewayProtocol::rewriteTracePhase(message, c.started),
                   c.result)
             << c.file << c.started;
     }
-    EXPECT_EQ(TeGatewayMessages::rewriteFilePhase(QStringLiteral("OBX|3|ST|x|1.3|reset||R"), true),
+    EXPECT_EQ(TeGatewayProtocol::rewriteFilePhase(QStringLiteral("OBX|3|ST|x|1.3|reset||R"), true),
               QStringLiteral("OBX|3|ST|x|1.3|start||R"));
-    EXPECT_EQ(TeGatewayMessages::rewriteTracePhase(QStringLiteral("OBX|3|ST|x|1.3|reset||R"), true),
+    EXPECT_EQ(TeGatewayProtocol::rewriteTracePhase(QStringLiteral("OBX|3|ST|x|1.3|reset||R"), true),
               QStringLiteral("OBX|3|ST|x|1.3|reset||R"));
-    EXPECT_EQ(TeGatewayMessages::rewriteFilePhase(QStringLiteral("|Start|ACTIVE|"), false),
+    EXPECT_EQ(TeGatewayProtocol::rewriteFilePhase(QStringLiteral("|Start|ACTIVE|"), false),
               QStringLiteral("|Start|ACTIVE|"));
     // Within one rewrite, matches do not share a bar.
-    EXPECT_EQ(TeGatewayMessages::rewriteTracePhase(QStringLiteral("|end|end|"), true),
+    EXPECT_EQ(TeGatewayProtocol::rewriteTracePhase(QStringLiteral("|end|end|"), true),
               QStringLiteral("|start|end|"));
 }
 
-TEST(EGatewayMessages, AlarmPlaceholdersFollowTheirFixedOrder) {
+TEST(EGatewayProtocol, AlarmPlaceholdersFollowTheirFixedOrder) {
     const QString text = QStringLiteral(
         "$EVENTCODE$|$PARAMETERCODE$|$BED$|$ROOM$|$DEPARTMENT$|$SOUND$|$ALARMSTATE$|"
         "$ALARMMODE$|$bed$");
@@ -153,21 +153,21 @@ TEST(EGatewayMessages, AlarmPlaceholdersFollowTheirFixedOrder) {
          " 7  | 7  | 7 | 7 |$EVENTCODE$|150456|start|active|$bed$"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TeGatewayMessages::fillAlarm(text, c.fields, c.status, c.started), c.result) << c.name;
+        EXPECT_EQ(TeGatewayProtocol::fillAlarm(text, c.fields, c.status, c.started), c.result) << c.name;
 }
 
-TEST(EGatewayMessages, ResultPlaceholdersHaveTheirOwnOrder) {
+TEST(EGatewayProtocol, ResultPlaceholdersHaveTheirOwnOrder) {
     const QString text =
         QStringLiteral("PV1||I|$DEPARTMENT$^$ROOM$^$BED$|$EVENTCODE$|$PARAMETERCODE$|$SOUND$");
-    EXPECT_EQ(TeGatewayMessages::fillResult(text, {"199684", "147842", "12345", "14", "CARDIO"}),
+    EXPECT_EQ(TeGatewayProtocol::fillResult(text, {"199684", "147842", "12345", "14", "CARDIO"}),
               QStringLiteral("PV1||I|CARDIO^14^12345|199684|147842|$SOUND$"));
     // Bed before room, event code after department: a room holding "$BED$" keeps it, a
     // department holding "$EVENTCODE$" gets the code.
-    EXPECT_EQ(TeGatewayMessages::fillResult(text, {"E", "P", "$DEPARTMENT$", "$BED$", "$EVENTCODE$"}),
+    EXPECT_EQ(TeGatewayProtocol::fillResult(text, {"E", "P", "$DEPARTMENT$", "$BED$", "$EVENTCODE$"}),
               QStringLiteral("PV1||I|E^$BED$^E|E|P|$SOUND$"));
 }
 
-TEST(EGatewayMessages, WaveformEntriesPickTheirEditorAndName) {
+TEST(EGatewayProtocol, WaveformEntriesPickTheirEditorAndName) {
     struct Case {
         int entry;
         const char* editor;
@@ -187,13 +187,13 @@ TEST(EGatewayMessages, WaveformEntriesPickTheirEditorAndName) {
         {8, "test_CMS", "CMS disconnection", "Sent Waveform CMS disconnection"},
     };
     for (const Case& c : cases) {
-        const TeGatewayWaveform waveform = TeGatewayMessages::waveformFor(c.entry);
+        const TeGatewayWaveform waveform = TeGatewayProtocol::waveformFor(c.entry);
         EXPECT_EQ(waveform.editor, c.editor) << c.entry;
         EXPECT_EQ(waveform.name, c.name) << c.entry;
-        EXPECT_EQ(TeGatewayMessages::waveformNotice(waveform.name), c.notice) << c.entry;
+        EXPECT_EQ(TeGatewayProtocol::waveformNotice(waveform.name), c.notice) << c.entry;
     }
-    EXPECT_EQ(TeGatewayMessages::waveformNotice(QStringLiteral("fromFile")), QStringLiteral("Sent fromFile"));
-    EXPECT_EQ(TeGatewayMessages::Clean(QStringLiteral("\x0b"
+    EXPECT_EQ(TeGatewayProtocol::waveformNotice(QStringLiteral("fromFile")), QStringLiteral("Sent fromFile"));
+    EXPECT_EQ(TeGatewayProtocol::Clean(QStringLiteral("\x0b"
                                                       "A\tB\x1c\r\n\x7f\u00e9")),
               QStringLiteral("AB\x7f\u00e9"));
 }

@@ -1,4 +1,4 @@
-#include "devices/artic_sun_line.h"
+#include "devices/artic_sun_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,15 @@ QList<TArticSunField> fields(QStringList texts) {
     return all;
 }
 
-TEST(ArticSunLine, DefaultsGiveTheDevicesEightyFourCharacterLine) {
-    const QString line = TArticSunLine::LoadAlarm(fields(kDefaults));
+TEST(ArticSunProtocol, DefaultsGiveTheDevicesEightyFourCharacterLine) {
+    const QString line = TArticSunProtocol::LoadAlarm(fields(kDefaults));
     EXPECT_EQ(line,
               QStringLiteral(
                   "$,13,36.5,36.4,34.5,2,0,14.3,14.4,16.5,4.6,14.2,0,0,60,0,2.3,5,-7.1,0,45,165,1,4.00\n"));
     EXPECT_EQ(line.size(), 84);
 }
 
-TEST(ArticSunLine, FieldTextsGoInAsTyped) {
+TEST(ArticSunProtocol, FieldTextsGoInAsTyped) {
     struct Case {
         const char* name;
         int field;
@@ -43,14 +43,14 @@ TEST(ArticSunLine, FieldTextsGoInAsTyped) {
         SCOPED_TRACE(c.name);
         QStringList texts = kDefaults;
         texts[c.field - 1] = c.text;
-        const QString line = TArticSunLine::LoadAlarm(fields(texts));
+        const QString line = TArticSunProtocol::LoadAlarm(fields(texts));
         EXPECT_TRUE(line.startsWith(c.lineStart)) << line.toStdString();
         EXPECT_TRUE(line.endsWith(QStringLiteral(",4.00\n")))
             << "LF alone ends the line: " << line.toStdString();
     }
 }
 
-TEST(ArticSunLine, ClientStatusReadsTheAddressFirstByteLowest) {
+TEST(ArticSunProtocol, ClientStatusReadsTheAddressFirstByteLowest) {
     struct Case {
         const char* address;
         const char* status;
@@ -58,7 +58,7 @@ TEST(ArticSunLine, ClientStatusReadsTheAddressFirstByteLowest) {
     for (const Case c : {Case{"127.0.0.1", "Connected to client 16777343"},
                          Case{"192.168.1.10", "Connected to client 167880896"},
                          Case{"10.0.0.200", "Connected to client 3355443210"}}) {
-        EXPECT_EQ(TArticSunLine::clientStatus(QHostAddress(QString::fromLatin1(c.address))),
+        EXPECT_EQ(TArticSunProtocol::clientStatus(QHostAddress(QString::fromLatin1(c.address))),
                   QLatin1String(c.status))
             << c.address;
     }

@@ -1,16 +1,16 @@
-#include "devices/bd_alaris_messages.h"
+#include "devices/bd_alaris_protocol.h"
 
 #include <QRandomGenerator>
 
-const QString TBDAlarisMessages::kDeclaration = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)");
-const QString TBDAlarisMessages::kSchema = QStringLiteral("http://www.carefusion.com/XML/AsenaGateway.xsd");
+const QString TBDAlarisProtocol::kDeclaration = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+const QString TBDAlarisProtocol::kSchema = QStringLiteral("http://www.carefusion.com/XML/AsenaGateway.xsd");
 
 namespace {
 
 // One line, no white space between tags; the quirks (single quotes around mmHg,
 // "$DRUGNAME" without its closing dollar, the blank before "/>") are what pumps send.
 QString pumpTemplate() {
-    return QStringLiteral(R"(<Pump xmlns=")") + TBDAlarisMessages::kSchema +
+    return QStringLiteral(R"(<Pump xmlns=")") + TBDAlarisProtocol::kSchema +
            QStringLiteral(R"(" serial_no="$SERIALNUMBER$" model="Alaris CC_G" sw_version="v4.1.4" )"
                           R"(service_date="2018-05-01" service_message="">)"
                           R"(<Status>$STATUS$</Status>)"
@@ -28,7 +28,7 @@ QString pumpTemplate() {
 
 }  // namespace
 
-QString TBDAlarisMessages::GetPumpMessage(const TBDAlarisPump& aPump) {
+QString TBDAlarisProtocol::GetPumpMessage(const TBDAlarisPump& aPump) {
     const bool infusing = aPump.stateIndex == 0;
     const std::pair<const char*, QString> replacements[] = {
         {"$INFUSIONRATE$", aPump.infusionRate},
@@ -45,14 +45,14 @@ QString TBDAlarisMessages::GetPumpMessage(const TBDAlarisPump& aPump) {
     return message;
 }
 
-QString TBDAlarisMessages::GetResponse(const TBDAlarisValues& aValues) {
+QString TBDAlarisProtocol::GetResponse(const TBDAlarisValues& aValues) {
     QString response = kDeclaration;
     for (const TBDAlarisPump& pump : aValues.pumps)
         if (pump.started) response += GetPumpMessage(pump);
     return response;
 }
 
-TBDAlarisRandomValues TBDAlarisMessages::randomValues(QRandomGenerator& aRandom) {
+TBDAlarisRandomValues TBDAlarisProtocol::randomValues(QRandomGenerator& aRandom) {
     // Drawn one after the other, in the order the edits are written.
     TBDAlarisRandomValues values{};
     values.timeRemaining = aRandom.bounded(60);

@@ -1,4 +1,4 @@
-#include "hl7/egateway_messages.h"
+#include "hl7/egateway_protocol.h"
 
 #include <array>
 
@@ -36,24 +36,24 @@ QString& replace(QString& text, const char* token, const QString& value) {
 
 }  // namespace
 
-QStringList TeGatewayMessages::waveformEntries() {
+QStringList TeGatewayProtocol::waveformEntries() {
     QStringList entries;
     for (const TWaveformEntry& waveform : kWaveforms) entries << QLatin1String(waveform.entry);
     return entries;
 }
 
-TeGatewayWaveform TeGatewayMessages::waveformFor(int entry) {
+TeGatewayWaveform TeGatewayProtocol::waveformFor(int entry) {
     const TWaveformEntry& waveform =
         entry >= 0 && entry < static_cast<int>(kWaveforms.size()) ? kWaveforms[entry] : kWaveforms[0];
     return {QLatin1String(waveform.editor), QLatin1String(waveform.name)};
 }
 
-QString TeGatewayMessages::waveformNotice(const QString& aWavename) {
+QString TeGatewayProtocol::waveformNotice(const QString& aWavename) {
     return aWavename.contains(QLatin1String("File")) ? QStringLiteral("Sent ") + aWavename
                                                      : QStringLiteral("Sent Waveform ") + aWavename;
 }
 
-QString TeGatewayMessages::assembleWaveform(const QStringList& lines) {
+QString TeGatewayProtocol::assembleWaveform(const QStringList& lines) {
     QString result(QChar(TMllp::kStartBlock));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         result += lines[i];
@@ -66,7 +66,7 @@ QString TeGatewayMessages::assembleWaveform(const QStringList& lines) {
     return result;
 }
 
-QString TeGatewayMessages::nextTraceMessage(const QStringList& lines, qint32& counter) {
+QString TeGatewayProtocol::nextTraceMessage(const QStringList& lines, qint32& counter) {
     bool started = false;
     QString message;
     while (true) {
@@ -88,7 +88,7 @@ QString TeGatewayMessages::nextTraceMessage(const QStringList& lines, qint32& co
     }
 }
 
-QString TeGatewayMessages::Clean(const QString& aStr) {
+QString TeGatewayProtocol::Clean(const QString& aStr) {
     QString result;
     result.reserve(aStr.size());
     for (QChar c : aStr)
@@ -96,7 +96,7 @@ QString TeGatewayMessages::Clean(const QString& aStr) {
     return result;
 }
 
-QString TeGatewayMessages::rewriteTracePhase(QString message, bool started) {
+QString TeGatewayProtocol::rewriteTracePhase(QString message, bool started) {
     if (started) {
         replace(message, "|end|", QStringLiteral("|start|"));
         replace(message, "|inactive|", QStringLiteral("|active|"));
@@ -107,7 +107,7 @@ QString TeGatewayMessages::rewriteTracePhase(QString message, bool started) {
     return message;
 }
 
-QString TeGatewayMessages::rewriteFilePhase(QString message, bool started) {
+QString TeGatewayProtocol::rewriteFilePhase(QString message, bool started) {
     if (started) {
         replace(message, "|end|", QStringLiteral("|start|"));
         replace(message, "|reset|", QStringLiteral("|start|"));
@@ -119,7 +119,7 @@ QString TeGatewayMessages::rewriteFilePhase(QString message, bool started) {
     return message;
 }
 
-QString TeGatewayMessages::sound(TeGatewayStatus status) {
+QString TeGatewayProtocol::sound(TeGatewayStatus status) {
     switch (status) {
         case TeGatewayStatus::Alarm:
         case TeGatewayStatus::AlarmWithWaveform:
@@ -134,7 +134,7 @@ QString TeGatewayMessages::sound(TeGatewayStatus status) {
     return {};
 }
 
-QString TeGatewayMessages::fillAlarm(QString message, const TeGatewayFields& fields, TeGatewayStatus status,
+QString TeGatewayProtocol::fillAlarm(QString message, const TeGatewayFields& fields, TeGatewayStatus status,
                                      bool started) {
     replace(message, "$EVENTCODE$", fields.alarmEvent);
     replace(message, "$PARAMETERCODE$", fields.parameterCode);
@@ -147,7 +147,7 @@ QString TeGatewayMessages::fillAlarm(QString message, const TeGatewayFields& fie
     return message;
 }
 
-QString TeGatewayMessages::fillResult(QString message, const TeGatewayFields& fields) {
+QString TeGatewayProtocol::fillResult(QString message, const TeGatewayFields& fields) {
     replace(message, "$BED$", fields.bed);
     replace(message, "$ROOM$", fields.room);
     replace(message, "$DEPARTMENT$", fields.department);

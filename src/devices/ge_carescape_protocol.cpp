@@ -1,4 +1,4 @@
-#include "devices/ge_carescape_frames.h"
+#include "devices/ge_carescape_protocol.h"
 
 #include <QList>
 #include <string_view>
@@ -37,7 +37,7 @@ constexpr std::string_view kAlarmTail = "FF 7F 03 00*5 01 00*9 74 7E";
 constexpr std::string_view kEmptySlot = "FF 7F 00*96";
 
 const QByteArray& slotPiece(int slot) {
-    static const std::array<QByteArray, TGECarescapeFrames::kSlotCount> pieces = {
+    static const std::array<QByteArray, TGECarescapeProtocol::kSlotCount> pieces = {
         piece("01 00 04 00 00 00 00 00", "Aritmia\nsospesa", "01 00 03 00 01 00 32 02 00 00"),
         piece("92 01 03 00 00 00 00 00", "Bradi", "01 00 03 00 01 00 33 02 00 00"),
         piece("F4 01 01 00 00 00 00 00", "Asistolia", "01 00 03 00 01 00 35 02 01 00"),
@@ -115,7 +115,7 @@ const QByteArray& asystolieAnswer() {
 
 }  // namespace
 
-QByteArray TGECarescapeFrames::GetResponse(const QString& aMessage, const TGECarescapeAlarms& aAlarms) {
+QByteArray TGECarescapeProtocol::GetResponse(const QString& aMessage, const TGECarescapeAlarms& aAlarms) {
     if (aMessage.size() < 16) return {};
     switch (aMessage.at(15).unicode()) {
         case 0x04:
@@ -127,7 +127,7 @@ QByteArray TGECarescapeFrames::GetResponse(const QString& aMessage, const TGECar
     }
 }
 
-QByteArray TGECarescapeFrames::GetAlarmResponse(const TGECarescapeAlarms& aAlarms) {
+QByteArray TGECarescapeProtocol::GetAlarmResponse(const TGECarescapeAlarms& aAlarms) {
     if (aAlarms.nibd) return nibdAnswer();
     if (aAlarms.asystolie) return asystolieAnswer();
 
@@ -141,11 +141,11 @@ QByteArray TGECarescapeFrames::GetAlarmResponse(const TGECarescapeAlarms& aAlarm
     return frame;
 }
 
-QByteArray TGECarescapeFrames::GetParameterResponse() {
+QByteArray TGECarescapeProtocol::GetParameterResponse() {
     return parameterFrame();
 }
 
-quint8 TGECarescapeFrames::checksum(const QByteArray& aFrame) {
+quint8 TGECarescapeProtocol::checksum(const QByteArray& aFrame) {
     quint8 sum = 0;
     for (qsizetype i = 1; i < aFrame.size() - 2; ++i) sum = quint8(sum + quint8(aFrame[i]));
     return sum;

@@ -1,4 +1,4 @@
-#include "devices/bd_alaris_messages.h"
+#include "devices/bd_alaris_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TBDAlarisValues values(bool start1, bool start2) {
     return v;
 }
 
-TEST(BDAlarisMessages, ResponseIsTheDeclarationThenEachStartedPumpInOrder) {
+TEST(BDAlarisProtocol, ResponseIsTheDeclarationThenEachStartedPumpInOrder) {
     struct Case {
         const char* name;
         bool start1, start2;
@@ -45,11 +45,11 @@ TEST(BDAlarisMessages, ResponseIsTheDeclarationThenEachStartedPumpInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TBDAlarisMessages::GetResponse(values(c.start1, c.start2)), c.expected);
+        EXPECT_EQ(TBDAlarisProtocol::GetResponse(values(c.start1, c.start2)), c.expected);
     }
 }
 
-TEST(BDAlarisMessages, StateIndexDecidesStatusAndAlarm) {
+TEST(BDAlarisProtocol, StateIndexDecidesStatusAndAlarm) {
     struct Case {
         int stateIndex;
         QString alarmList;
@@ -70,11 +70,11 @@ TEST(BDAlarisMessages, StateIndexDecidesStatusAndAlarm) {
         TExpectedPump expected = expectedPump1();
         expected.status = c.status;
         expected.alarm = c.alarm;
-        EXPECT_EQ(TBDAlarisMessages::GetPumpMessage(p), expected.document());
+        EXPECT_EQ(TBDAlarisProtocol::GetPumpMessage(p), expected.document());
     }
 }
 
-TEST(BDAlarisMessages, ValuesGoInAsTypedAndLaterPlaceholdersInThemAreReplacedToo) {
+TEST(BDAlarisProtocol, ValuesGoInAsTypedAndLaterPlaceholdersInThemAreReplacedToo) {
     struct Case {
         const char* name;
         QString drug, rate, serial;
@@ -98,16 +98,16 @@ TEST(BDAlarisMessages, ValuesGoInAsTypedAndLaterPlaceholdersInThemAreReplacedToo
         expected.drug = c.expectedDrug;
         expected.rate = c.expectedRate;
         expected.serial = c.expectedSerial;
-        EXPECT_EQ(TBDAlarisMessages::GetPumpMessage(p), expected.document());
+        EXPECT_EQ(TBDAlarisProtocol::GetPumpMessage(p), expected.document());
     }
 }
 
-TEST(BDAlarisMessages, RandomValuesCoverExactlyTheirRanges) {
+TEST(BDAlarisProtocol, RandomValuesCoverExactlyTheirRanges) {
     QRandomGenerator random(20240501);
     TBDAlarisRandomValues low{99, 99, 99, 99};
     TBDAlarisRandomValues high{-1, -1, -1, -1};
     for (int i = 0; i < 4000; ++i) {
-        const TBDAlarisRandomValues v = TBDAlarisMessages::randomValues(random);
+        const TBDAlarisRandomValues v = TBDAlarisProtocol::randomValues(random);
         low = {std::min(low.timeRemaining, v.timeRemaining), std::min(low.infusionRate, v.infusionRate),
                std::min(low.pressure, v.pressure), std::min(low.volumeInfused, v.volumeInfused)};
         high = {std::max(high.timeRemaining, v.timeRemaining), std::max(high.infusionRate, v.infusionRate),

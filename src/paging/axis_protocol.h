@@ -4,7 +4,7 @@
 #include <QString>
 
 // How the Axis listener lists what arrives.
-class TAxisEntry {
+class TAxisProtocol {
 public:
     static constexpr quint16 kDefaultPort = 9001;
     // Taken when the port text is no number.
