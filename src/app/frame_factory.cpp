@@ -8,6 +8,7 @@
 #include "devices/cozy_baby_instrument_frame.h"
 #include "devices/ge_carescape_instrument_frame.h"
 #include "devices/medival_artic_sun5000_instrument_frame.h"
+#include "hl7/capsule_instrument_frame.h"
 #include "hl7/dedalus_ormaweb_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
@@ -24,7 +25,7 @@ struct TFactoryRow {
 // simulator is built; such a row yields no panel.
 constexpr std::array<TFactoryRow, 13> kRows = {{
     {"BD Alaris Infusion Pump", &TFrameFactory::NewBDAlarisFrame},
-    {"QualcommLife Capsule Smartlinx", nullptr},
+    {"QualcommLife Capsule Smartlinx", &TFrameFactory::NewCapsule},
     {"Exprivia", nullptr},
     {"Mindray eGateway Alarm Channel", &TFrameFactory::NewEGateway_6_3_Alarms},
     {"eGateway7", nullptr},
@@ -107,4 +108,8 @@ TInstrumentFrame* TFrameFactory::NewMedivalArticSun5000(QWidget* aParent, QObjec
 
 TInstrumentFrame* TFrameFactory::NewAxis(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TAxisInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewCapsule(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TCapsuleInstrumentFrame(aName), aParent);
 }

@@ -33,5 +33,6 @@ public:
     static TInstrumentFrame* NewDedalusOrmaweb(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewGECarescape(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewTetronikOscar(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewCapsule(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewAxis(QWidget* aParent, QObject* AOwner, const QString& aName);
 };
