@@ -26,6 +26,8 @@ TEST(CapsuleHeadless, ControlNamesDriveTheAlarmAndQuitEndsWhileSending) {
                 client.isConnected())
         << "no listener on " << port << "\nstderr: " << program.err().toStdString();
 
+    EXPECT_TRUE(waitUntil([&] { return client.received().contains("\x1c\r\r\n"); }, 10s));
+
     ASSERT_TRUE(program.finish());
     EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
     EXPECT_TRUE(client.received().startsWith("\x0bMSH|^~\\&|DATACAPTOR|")) << client.received().constData();
