@@ -9,6 +9,7 @@
 #include "devices/cozy_baby_instrument_frame.h"
 #include "devices/ge_carescape_instrument_frame.h"
 #include "devices/medival_artic_sun5000_instrument_frame.h"
+#include "hl7/capsule_instrument_frame.h"
 #include "hl7/dedalus_ormaweb_frame.h"
 #include "hl7/egateway7_alarms_instrument_frame.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
@@ -30,7 +31,7 @@ struct TFactoryRow {
 // simulator is built; such a row yields no panel.
 constexpr std::array<TFactoryRow, 13> kRows = {{
     {"BD Alaris Infusion Pump", &TFrameFactory::NewBDAlarisFrame},
-    {"QualcommLife Capsule Smartlinx", nullptr},
+    {"QualcommLife Capsule Smartlinx", &TFrameFactory::NewQualcommLifeCapsuleSmartlinxFrame},
     {"Exprivia", &TFrameFactory::NewExprivia},
     {"Mindray eGateway Alarm Channel", &TFrameFactory::NewEGateway_6_3_Alarms},
     {"eGateway7", &TFrameFactory::NewEGateway_7_Alarms},
@@ -130,4 +131,9 @@ TInstrumentFrame* TFrameFactory::NewPagerGateway(QWidget* aParent, QObject*, con
     if (TStringUtils::lowerAscii(TAppContext::executablePath()).contains(QLatin1String("kestrelbox")))
         TErrorReporter::run([frame] { frame->ReadConfiguration(); });
     return frame;
+}
+
+TInstrumentFrame* TFrameFactory::NewQualcommLifeCapsuleSmartlinxFrame(QWidget* aParent, QObject*,
+                                                                      const QString& aName) {
+    return place(new TCapsuleInstrumentFrame(aName), aParent);
 }

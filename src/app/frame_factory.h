@@ -33,6 +33,8 @@ public:
     static TInstrumentFrame* NewDedalusOrmaweb(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewGECarescape(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewTetronikOscar(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewQualcommLifeCapsuleSmartlinxFrame(QWidget* aParent, QObject* AOwner,
+                                                                  const QString& aName);
     static TInstrumentFrame* NewAxis(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewEGateway_7_Alarms(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewExprivia(QWidget* aParent, QObject* AOwner, const QString& aName);

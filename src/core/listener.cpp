@@ -51,6 +51,12 @@ void TListener::serve(std::function<void(TTcpConnection&)> aExecute) {
     fServer->setOnExecute(std::move(aExecute));
 }
 
+void TListener::watchConnections(std::function<void(TTcpConnection&)> aConnected,
+                                 std::function<void(TTcpConnection&)> aDisconnected) {
+    fServer->setOnConnect(std::move(aConnected));
+    fServer->setOnDisconnect(std::move(aDisconnected));
+}
+
 void TListener::setButtons(QAbstractButton* aStart, QAbstractButton* aStop) {
     fStart = aStart;
     fStop = aStop;

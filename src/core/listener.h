@@ -68,6 +68,9 @@ public:
     void serve(TPass aPass);
     // Every connection runs the panel's own handler, again and again while it is up.
     void serve(std::function<void(TTcpConnection&)> aExecute);
+    // Run on the connection's own thread as each connection begins and as it ends.
+    void watchConnections(std::function<void(TTcpConnection&)> aConnected,
+                          std::function<void(TTcpConnection&)> aDisconnected);
 
     // The buttons start() and stop() flip; start enabled, stop disabled.
     void setButtons(QAbstractButton* aStart, QAbstractButton* aStop);

@@ -53,6 +53,7 @@ const TListenerRow kRows[] = {
     {"Dedalus Ormaweb", "tcpServer", 2023, {"bStart"}, "\x0bMSH|^~\\&|X\r\x1c\r", "\x0bMSH|^~\\&|MIRTH"},
     {"Tetronik Oscar", "tcpServer", 2023, {"bStart"}, "hello", "\r\n"},
     {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", ""},
+    {"QualcommLife Capsule Smartlinx", "tcpServer", 8000, {"bConnect"}, "\x0bMSH|^~\\&|X\r\x1c\r", ""},
     {"Cozy Baby", "tcpServer", 4567, {"rbServer", "cbEnabled", "ButtonOpen"}, "hello", ""},
 };
 
