@@ -12,6 +12,7 @@
 #include "hl7/egateway_alarms_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
+#include "paging/web_alarm_instrument_frame.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"Medical ArticSun 5000", &TFrameFactory::NewMedivalArticSun5000},
     {"Cozy Baby", &TFrameFactory::NewCozyBaby},
     {"NK Pager Gateway", nullptr},
-    {"WebAlarm", nullptr},
+    {"WebAlarm", &TFrameFactory::NewWebAlarm},
     {"Dedalus Ormaweb", &TFrameFactory::NewDedalusOrmaweb},
     {"Axis", &TFrameFactory::NewAxis},
     {"GE Carescape B650", &TFrameFactory::NewGECarescape},
@@ -107,4 +108,8 @@ TInstrumentFrame* TFrameFactory::NewMedivalArticSun5000(QWidget* aParent, QObjec
 
 TInstrumentFrame* TFrameFactory::NewAxis(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TAxisInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewWebAlarm(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TWebAlarmInstrumentFrame(aName), aParent);
 }

@@ -34,4 +34,5 @@ public:
     static TInstrumentFrame* NewGECarescape(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewTetronikOscar(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewAxis(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewWebAlarm(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

@@ -14,6 +14,7 @@
 #include "hl7/egateway_alarms_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
+#include "paging/web_alarm_instrument_frame.h"
 
 TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
     const QStringList names = TFrameFactory::names();
@@ -86,6 +87,8 @@ TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
     EXPECT_TRUE(
         qobject_cast<TBDAlarisFrame*>(TFrameFactory::NewInstrumentFrame("BD Alaris Infusion Pump", &parent)));
     EXPECT_TRUE(qobject_cast<TAxisInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Axis", &parent)));
+    EXPECT_TRUE(
+        qobject_cast<TWebAlarmInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("WebAlarm", &parent)));
     auto* articSun = TFrameFactory::NewInstrumentFrame("Medical ArticSun 5000", &parent);
     EXPECT_TRUE(qobject_cast<TMedivalArticSun5000InstrumentFrame*>(articSun));
     EXPECT_EQ(articSun->objectName(), "MedicalArticSun5000");

@@ -54,6 +54,7 @@ const TListenerRow kRows[] = {
     {"Tetronik Oscar", "tcpServer", 2023, {"bStart"}, "hello", "\r\n"},
     {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", ""},
     {"Cozy Baby", "tcpServer", 4567, {"rbServer", "cbEnabled", "ButtonOpen"}, "hello", ""},
+    {"WebAlarm", "tcpServer", 4567, {"rbServer", "cbEnabled"}, "hello", ""},
 };
 
 class ListenerPanel : public ::testing::TestWithParam<TListenerRow> {
