@@ -33,6 +33,8 @@ QLineEdit* box(QWidget* parent, const char* name, QRect geometry, const QString&
 TWebAlarmInstrumentFrame::TWebAlarmInstrumentFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent), fListener(this, {.fallbackPort = kFallbackPort}) {
     setPicture(QStringLiteral(":/pictures/web_alarm.svg"));
+    // Until Enable shows the body, the header stays at the top instead of floating mid-panel.
+    pMain->layout()->setAlignment(pHeader, Qt::AlignTop);
     buildHeader();
     buildBody();
 
@@ -53,16 +55,16 @@ void TWebAlarmInstrumentFrame::buildHeader() {
     rbClient = make<QRadioButton>(pHeader, "rbClient", at(380, 16), QStringLiteral("Client"));
     rbClient->setChecked(true);
     lPort = label(pHeader, "lPort", QStringLiteral("lPort"), 290, 51);
-    ePort = box(pHeader, "ePort", QRect(350, 47, 70, 22), QStringLiteral("20010"));
-    lIP = label(pHeader, "lIP", QStringLiteral("lIP"), 440, 51);
-    eIP = box(pHeader, "eIP", QRect(480, 47, 100, 22), QStringLiteral("127.0.0.1"));
+    ePort = box(pHeader, "ePort", QRect(362, 47, 70, 22), QStringLiteral("20010"));
+    lIP = label(pHeader, "lIP", QStringLiteral("lIP"), 452, 51);
+    eIP = box(pHeader, "eIP", QRect(522, 47, 100, 22), QStringLiteral("127.0.0.1"));
     Label1 = label(pHeader, "Label1", QStringLiteral("Sec Open"), 290, 85);
-    edOpen = box(pHeader, "edOpen", QRect(350, 81, 70, 22), QStringLiteral("3"));
-    Label2 = label(pHeader, "Label2", QStringLiteral("Sec close"), 440, 85);
-    edClose = box(pHeader, "edClose", QRect(510, 81, 70, 22), QStringLiteral("5"));
+    edOpen = box(pHeader, "edOpen", QRect(362, 81, 70, 22), QStringLiteral("3"));
+    Label2 = label(pHeader, "Label2", QStringLiteral("Sec close"), 452, 85);
+    edClose = box(pHeader, "edClose", QRect(522, 81, 70, 22), QStringLiteral("5"));
     lRepeat = label(pHeader, "lRepeat", QStringLiteral("Repeat"), 290, 119);
-    edRepeat = box(pHeader, "edRepeat", QRect(350, 115, 70, 22), QStringLiteral("1"));
-    labelAuto = label(pHeader, "labelAuto", QStringLiteral("-"), 440, 119);
+    edRepeat = box(pHeader, "edRepeat", QRect(362, 115, 70, 22), QStringLiteral("1"));
+    labelAuto = label(pHeader, "labelAuto", QStringLiteral("-"), 452, 119);
     lUrl = label(pHeader, "lUrl", QStringLiteral("URL"), 40, 201);
     edUrl = box(pHeader, "edUrl", QRect(80, 197, 570, 22), QString());
     for (QWidget* clientOnly : {static_cast<QWidget*>(lRepeat), static_cast<QWidget*>(edRepeat),
