@@ -138,7 +138,6 @@ void TWebAlarmInstrumentFrame::TimerHttpTimer() {
     TimerHttp->stop();
     if (fUrl.isEmpty()) return;
     fUrl = edUrl->text();
-    fTot = TWebAlarmCycle::repeat(edRepeat->text());
     switch (TWebAlarmCycle::phase(TimerHttp->interval(), edOpen->text(), edClose->text())) {
         case TWebAlarmCycle::TPhase::Close:
             closePhase();
