@@ -17,6 +17,7 @@
 #include "paging/axis_instrument_frame.h"
 #include "paging/pager_gateway_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
+#include "paging/web_alarm_instrument_frame.h"
 #include "platform/app_context.h"
 #include "platform/error_reporter.h"
 
@@ -39,7 +40,7 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"Medical ArticSun 5000", &TFrameFactory::NewMedivalArticSun5000},
     {"Cozy Baby", &TFrameFactory::NewCozyBaby},
     {"NK Pager Gateway", &TFrameFactory::NewPagerGateway},
-    {"WebAlarm", nullptr},
+    {"WebAlarm", &TFrameFactory::NewWebAlarm},
     {"Dedalus Ormaweb", &TFrameFactory::NewDedalusOrmaweb},
     {"Axis", &TFrameFactory::NewAxis},
     {"GE Carescape B650", &TFrameFactory::NewGECarescape},
@@ -136,4 +137,8 @@ TInstrumentFrame* TFrameFactory::NewPagerGateway(QWidget* aParent, QObject*, con
 TInstrumentFrame* TFrameFactory::NewQualcommLifeCapsuleSmartlinxFrame(QWidget* aParent, QObject*,
                                                                       const QString& aName) {
     return place(new TCapsuleInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewWebAlarm(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TWebAlarmInstrumentFrame(aName), aParent);
 }

@@ -40,4 +40,5 @@ public:
     static TInstrumentFrame* NewExprivia(QWidget* aParent, QObject* AOwner, const QString& aName);
     // Reads the settings file too when the executable's path holds "kestrelbox".
     static TInstrumentFrame* NewPagerGateway(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewWebAlarm(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

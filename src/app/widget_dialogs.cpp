@@ -24,5 +24,10 @@ bool TWidgetDialogs::openAddress(const QString& address) {
 }
 
 bool TWidgetDialogs::runScript(const QString& path) {
+#ifdef Q_OS_WIN
     return QProcess::startDetached(path, {});
+#else
+    // A script needs neither an execute bit nor a first "#!" line to be run this way.
+    return QProcess::startDetached(QStringLiteral("/bin/sh"), {path});
+#endif
 }

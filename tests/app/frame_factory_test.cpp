@@ -16,6 +16,7 @@
 #include "hl7/exprivia_instrument_frame.h"
 #include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
+#include "paging/web_alarm_instrument_frame.h"
 
 TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
     const QStringList names = TFrameFactory::names();
@@ -92,6 +93,8 @@ TEST(FrameFactory, RowsCreateTheirSimulatorClasses) {
         TFrameFactory::NewInstrumentFrame("eGateway7", &parent)));
     EXPECT_TRUE(
         qobject_cast<TExpriviaInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Exprivia", &parent)));
+    EXPECT_TRUE(
+        qobject_cast<TWebAlarmInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("WebAlarm", &parent)));
     auto* articSun = TFrameFactory::NewInstrumentFrame("Medical ArticSun 5000", &parent);
     EXPECT_TRUE(qobject_cast<TMedivalArticSun5000InstrumentFrame*>(articSun));
     EXPECT_EQ(articSun->objectName(), "MedicalArticSun5000");

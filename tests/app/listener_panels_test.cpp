@@ -55,6 +55,7 @@ const TListenerRow kRows[] = {
     {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", ""},
     {"QualcommLife Capsule Smartlinx", "tcpServer", 8000, {"bConnect"}, "\x0bMSH|^~\\&|X\r\x1c\r", ""},
     {"Cozy Baby", "tcpServer", 4567, {"rbServer", "cbEnabled", "ButtonOpen"}, "hello", ""},
+    {"WebAlarm", "tcpServer", 4567, {"rbServer", "cbEnabled"}, "hello", ""},
 };
 
 class ListenerPanel : public ::testing::TestWithParam<TListenerRow> {
