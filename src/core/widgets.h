@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 #include <utility>
 
 // Gives a new control its name, the one tests and the automation find it by.
@@ -35,4 +37,27 @@ T* make(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
 
 inline QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     return make<QLabel>(parent, name, at(x, y), text);
+}
+
+// One row of a column of captioned edit boxes.
+struct TCaptionedEdit {
+    QLabel** label;
+    QLineEdit** edit;
+    const char* caption;
+    const char* labelName;
+    const char* editName;
+    const char* text;
+};
+
+// Lays the rows out from top, captions at left and boxes at boxLeft; returns the
+// top of the next row.
+inline int captionedEdits(QWidget* parent, std::initializer_list<TCaptionedEdit> rows, int left, int top,
+                          int boxLeft, int boxWidth, int rowHeight) {
+    for (const TCaptionedEdit& row : rows) {
+        *row.label = label(parent, row.labelName, QLatin1String(row.caption), left, top + 4);
+        *row.edit =
+            make<QLineEdit>(parent, row.editName, QRect(boxLeft, top, boxWidth, 24), QLatin1String(row.text));
+        top += rowHeight;
+    }
+    return top;
 }

@@ -124,27 +124,16 @@ void TeGatewayAlarmsInstrumentFrame::buildHeader() {
 
 void TeGatewayAlarmsInstrumentFrame::buildBody() {
     QWidget* area = body();
-    struct TRow {
-        QLabel** label;
-        QLineEdit** edit;
-        const char* caption;
-        const char* labelName;
-        const char* editName;
-        const char* text;
-    };
-    const TRow rows[] = {
-        {&lBed, &eBed, "BED", "lBed", "eBed", "12345"},
-        {&lDepartment, &eDepartment, "DEPARTMENT", "lDepartment", "eDepartment", "CARDIO"},
-        {&lRoom, &eRoom, "ROOM", "lRoom", "eRoom", "14"},
-        {&lParameterCode, &eParameterCode, "PARAMETER", "lParameterCode", "eParameterCode", "147842"},
-        {&lAlarmEvent, &eAlarmEvent, "ALARM EVENT", "lAlarmEvent", "eAlarmEvent", "199684"},
-    };
-    int y = 12;
-    for (const TRow& row : rows) {
-        *row.label = label(area, row.labelName, QLatin1String(row.caption), 12, y + 4);
-        *row.edit = make<QLineEdit>(area, row.editName, QRect(120, y, 150, 24), QLatin1String(row.text));
-        y += 30;
-    }
+    captionedEdits(
+        area,
+        {
+            {&lBed, &eBed, "BED", "lBed", "eBed", "12345"},
+            {&lDepartment, &eDepartment, "DEPARTMENT", "lDepartment", "eDepartment", "CARDIO"},
+            {&lRoom, &eRoom, "ROOM", "lRoom", "eRoom", "14"},
+            {&lParameterCode, &eParameterCode, "PARAMETER", "lParameterCode", "eParameterCode", "147842"},
+            {&lAlarmEvent, &eAlarmEvent, "ALARM EVENT", "lAlarmEvent", "eAlarmEvent", "199684"},
+        },
+        12, 12, 120, 150, 30);
 
     rgStatus = named(new QGroupBox(QStringLiteral("Status"), area), "rgStatus");
     rgStatus->setGeometry(290, 4, 184, 152);

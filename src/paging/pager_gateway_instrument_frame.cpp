@@ -131,28 +131,16 @@ void TPagerGatewayInstrumentFrame::buildStatus() {
 
 void TPagerGatewayInstrumentFrame::buildBody() {
     QWidget* area = body();
-    struct TRow {
-        QLabel** label;
-        QLineEdit** edit;
-        const char* caption;
-        const char* labelName;
-        const char* editName;
-        const char* text;
-    };
-    const TRow rows[] = {
-        {&lBed, &eBed, "BED NAME", "lBed", "eBed", "IPS4"},
-        {&lName, &eName, "NAME", "lName", "eName", "SELO PRAN"},
-        {&lPatID, &ePatID, "PAT ID", "lPatID", "ePatID", "12345"},
-        {&lAlarm, &eAlarm, "ALARM", "lAlarm", "eAlarm", "Asystole"},
-        {&lBedID, &eBedID, "BED ID", "lBedID", "eBedID", "542621195"},
-        {&lDep, &eDep, "DEPARTMENT", "lDep", "eDep", ""},
-    };
-    int y = 8;
-    for (const TRow& row : rows) {
-        *row.label = label(area, row.labelName, QLatin1String(row.caption), 12, y + 4);
-        *row.edit = make<QLineEdit>(area, row.editName, QRect(110, y, 160, 24), QLatin1String(row.text));
-        y += 28;
-    }
+    const int y = captionedEdits(area,
+                                 {
+                                     {&lBed, &eBed, "BED NAME", "lBed", "eBed", "IPS4"},
+                                     {&lName, &eName, "NAME", "lName", "eName", "SELO PRAN"},
+                                     {&lPatID, &ePatID, "PAT ID", "lPatID", "ePatID", "12345"},
+                                     {&lAlarm, &eAlarm, "ALARM", "lAlarm", "eAlarm", "Asystole"},
+                                     {&lBedID, &eBedID, "BED ID", "lBedID", "eBedID", "542621195"},
+                                     {&lDep, &eDep, "DEPARTMENT", "lDep", "eDep", ""},
+                                 },
+                                 12, 8, 110, 160, 28);
     lStatus = label(area, "lStatus", QStringLiteral("STATUS CODE"), 12, y + 4);
     cStatus = named(new QComboBox(area), "cStatus");
     cStatus->addItems(TPagerProtocol::statusEntries());
