@@ -97,8 +97,11 @@ void TAutomation::run(const QString& action) {
 
     if (verb == "load") {
         auto* list = fForm.findChild<QComboBox*>("cbInstrumentList");
-        const int index = list->findText(rest.trimmed());
-        if (index < 0) throw TError("no such item: " + rest.trimmed());
+        // MatchFixedString compares without regard to case.
+        const int index = list->findText(rest.trimmed(), Qt::MatchFixedString);
+        if (index < 0)
+            throw TError("no such instrument: " + rest.trimmed() +
+                         "; valid names: " + TMainForm::instrumentNames().join(", "));
         list->setCurrentIndex(index);
         TControlDriver::click(fForm.findChild<QPushButton*>("bLoadInstrument"));
     } else if (verb == "set") {
@@ -160,5 +163,8 @@ void TAutomation::printList() const {
 void TAutomation::finish() {
     if (fFinished) return;
     fFinished = true;
-    if (fListAtEnd) printList();
+    if (!fListAtEnd) return;
+    printList();
+    // A listing with nothing to do is all the run was for.
+    if (fActions.isEmpty()) fForm.close();
 }

@@ -36,6 +36,15 @@ TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)
     fServer->setObjectName(fSettings.serverName);
     fServer->setListenIPv6(fSettings.ipv6);
     fServer->setDefaultPort(fSettings.fallbackPort);
+    fServer->setOnException([aPanel](TTcpConnection& aConnection, const QString& aText) {
+        const QString text = QStringLiteral("connection from %1:%2: %3")
+                                 .arg(aConnection.peerAddress().toString())
+                                 .arg(aConnection.peerPort())
+                                 .arg(aText);
+        qWarning("%s: %s", qUtf8Printable(aPanel->InstrumentName()), qUtf8Printable(text));
+        aPanel->noteError(text);
+    });
+    aPanel->watch(fServer);
 }
 
 TListener::~TListener() {

@@ -72,8 +72,9 @@ QValidator* accepting(QObject* parent, const QString& pattern) {
 TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
       fSettings([this] { return readSettings(); }),
-      fListener(this,
-                {.fallbackPort = TCozyBabyPort::kDefaultPort, .stop = TListener::TStop::CloseConnections}) {
+      fListener(this, {.fallbackPort = TCozyBabyPort::kDefaultPort,
+                       .ipv6 = true,
+                       .stop = TListener::TStop::CloseConnections}) {
     setPicture(QStringLiteral(":/pictures/cozy_baby.svg"));
     resize(kPanelWidth, height());
     // With the body hidden for good, the header stays at the top instead of floating mid-panel.

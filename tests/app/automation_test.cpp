@@ -128,7 +128,7 @@ TEST_F(Automation, ActionsThatCannotBeDoneStopWithTheReason) {
         {{"load Axis", "choose cbMode Peer"}, "error: no such item: Peer"},
         {{"load Axis", "click bOff"}, "error: disabled control bOff"},
         {{"load Axis", "load Cozy Baby", "click bSend"}, "error: unknown control bSend: several panels"},
-        {{"load Nowhere"}, "error: no such item: Nowhere"},
+        {{"load Nowhere"}, "error: no such instrument: Nowhere; valid names: BD Alaris Infusion Pump, "},
         {{"jump"}, "error: unknown action: jump"},
     };
     for (const auto& c : cases) {
