@@ -1,6 +1,7 @@
 #include "app/automation.h"
 
 #include <QComboBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -120,6 +121,10 @@ void TAutomation::run(const QString& action) {
         if (!ok || delay < 0) throw TError("wait needs milliseconds: " + target);
     } else if (verb == "dump") {
         for (const QString& text : TControlDriver::text(control(target))) fOut(target + ": " + text);
+    } else if (verb == "grab") {
+        // The window as it is drawn now, for screenshots of a run.
+        if (!fForm.grab().save(rest.trimmed(), "PNG"))
+            throw TError("cannot write the picture " + rest.trimmed());
     } else if (verb == "quit") {
         fFinished = true;
         if (fListAtEnd) printList();

@@ -1,5 +1,6 @@
 #include "app/hex_dump.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -13,7 +14,7 @@ QString dumpLine(const QByteArray& aBytes, qsizetype aOffset) {
     for (const char c : chunk) {
         const auto byte = static_cast<unsigned char>(c);
         hex += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-        shown += byte >= 0x20 && byte < 0x7F ? QChar(byte) : QChar('.');
+        shown += byte >= 0x20 && byte < 0x7F ? QLatin1Char(c) : QLatin1Char('.');
     }
     return QStringLiteral("%1  %2 |%3|")
         .arg(aOffset, 8, 16, QLatin1Char('0'))

@@ -20,6 +20,9 @@ namespace {
 
 const int kStatusRefreshMs = 500;
 const int kHeaderHeight = 224;
+const int kStatusLeft = 40;
+const int kStatusTop = 198;
+const int kStatusHeight = 24;
 
 // Holds controls at fixed positions and asks for the room they take, so the
 // panel grows to show them all.
@@ -28,6 +31,8 @@ public:
     using QWidget::QWidget;
 
     QSize minimumSizeHint() const override {
+        // A simulator that lays its body out asks its layout instead.
+        if (layout()) return QWidget::minimumSizeHint();
         const QRect used = childrenRect();
         return used.isEmpty() ? QSize() : QSize(used.right() + 8, used.bottom() + 8);
     }
@@ -92,7 +97,7 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
 
     lStatus = new QLabel(pHeader);
     lStatus->setObjectName("lStatus");
-    lStatus->setGeometry(40, 198, 600, 24);
+    lStatus->setGeometry(kStatusLeft, kStatusTop, 600, kStatusHeight);
     lStatus->setWordWrap(true);
     lStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -120,8 +125,13 @@ void TInstrumentFrame::cbEnabledClick() {
 
 void TInstrumentFrame::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    // Simulators may cover the header with their own controls; the status line stays on top.
-    lStatus->setFixedWidth(std::max(width() - 48, 200));
+    // The status line takes the free width of its row and stays above a simulator's own header panel.
+    QRect row(kStatusLeft, kStatusTop, width() - kStatusLeft - 8, kStatusHeight);
+    for (const QWidget* control : pHeader->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (control != lStatus && !control->isHidden() && control->geometry().intersects(row) &&
+            control->x() > kStatusLeft)
+            row.setRight(control->x() - 8);
+    lStatus->setGeometry(row);
     lStatus->raise();
     refreshStatus();
 }

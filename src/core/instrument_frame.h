@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/error_reporter.h"
+
 class QTimer;
 class TPictureBox;
 class TSocketPort;

@@ -263,12 +263,12 @@ TEST_F(MainForm, TheWindowRemembersItsGeometry) {
     {
         auto form = makeForm();
         form->show();
-        form->setGeometry(40, 50, 1100, 700);
+        form->setGeometry(40, 50, 700, 500);
         form->close();
     }
     auto form = makeForm();
     form->show();
-    EXPECT_EQ(form->size(), QSize(1100, 700));
+    EXPECT_EQ(form->size(), QSize(700, 500));
 }
 
 TEST_F(MainForm, AnEnabledPanelShowsWholeAndOnlyTheInstrumentAreaScrolls) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,9 +69,9 @@ protected:
 
 TEST_F(TrafficView, LinesFromSeveralThreadsKeepEachThreadsOrderInTheirColumns) {
     std::vector<std::thread> posters;
-    for (int p = 0; p < 3; ++p)
-        posters.emplace_back([this, p] {
-            for (int i = 0; i < 300; ++i) panel(p)->ScriviMemo(QString::number(i) + "\r\n", i % 2 == 0);
+    for (TInstrumentFrame* poster : form->panels())
+        posters.emplace_back([poster] {
+            for (int i = 0; i < 300; ++i) poster->ScriviMemo(QString::number(i) + "\r\n", i % 2 == 0);
         });
     for (std::thread& poster : posters) poster.join();
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 900; }));
@@ -110,7 +111,7 @@ TEST_F(TrafficView, FilterByInstrumentDirectionTextAndExpression) {
     direction->setCurrentIndex(0);
     text->setText("adt");
     EXPECT_EQ(shown().size(), 2);
-    text->setText("bed 1[CR]");
+    text->setText("12[CR]");
     EXPECT_EQ(shown(), QStringList({"TX: 14:05:33 14.05.33 alarm bed 12[CR]"}));
     QTest::mouseClick(expression, Qt::LeftButton);
     text->setText("bed \\d$");
