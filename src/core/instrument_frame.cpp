@@ -1,6 +1,7 @@
 #include "core/instrument_frame.h"
 
 #include <QChildEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,9 +21,6 @@ namespace {
 
 const int kStatusRefreshMs = 500;
 const int kHeaderHeight = 224;
-const int kStatusLeft = 40;
-const int kStatusTop = 198;
-const int kStatusHeight = 24;
 
 // Holds controls at fixed positions and asks for the room they take, so the
 // panel grows to show them all.
@@ -95,11 +93,14 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     cbEnabled->setObjectName("cbEnabled");
     cbEnabled->move(40, 176);
 
-    lStatus = new QLabel(pHeader);
+    // A strip of its own under the header, since simulators resize and cover the header.
+    lStatus = new QLabel(pMain);
     lStatus->setObjectName("lStatus");
-    lStatus->setGeometry(kStatusLeft, kStatusTop, 600, kStatusHeight);
-    lStatus->setWordWrap(true);
-    lStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lStatus->setContentsMargins(40, 2, 8, 2);
+    lStatus->setFixedHeight(lStatus->fontMetrics().height() + 4);
+    // A long error stays on its line and in the tooltip instead of widening the panel.
+    lStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    mainLayout->addWidget(lStatus);
 
     pBody = newPanel(pMain, "pBody");
     mainLayout->addWidget(pBody, 1);
@@ -109,6 +110,8 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     sbScroll->setObjectName("sbScroll");
     bodyLayout->addWidget(sbScroll);
     pBody->hide();
+    // While the body is hidden, the header stays at the top of a panel taller than it.
+    mainLayout->addStretch();
 
     fStatusTimer = new QTimer(this);
     fStatusTimer->setInterval(kStatusRefreshMs);
@@ -125,14 +128,6 @@ void TInstrumentFrame::cbEnabledClick() {
 
 void TInstrumentFrame::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    // The status line takes the free width of its row and stays above a simulator's own header panel.
-    QRect row(kStatusLeft, kStatusTop, width() - kStatusLeft - 8, kStatusHeight);
-    for (const QWidget* control : pHeader->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (control != lStatus && !control->isHidden() && control->geometry().intersects(row) &&
-            control->x() > kStatusLeft)
-            row.setRight(control->x() - 8);
-    lStatus->setGeometry(row);
-    lStatus->raise();
     refreshStatus();
 }
 
@@ -173,6 +168,16 @@ void TInstrumentFrame::watch(TSocketPort* aPort) {
 
 QList<quint16> TInstrumentFrame::defaultPorts() const {
     QList<quint16> ports;
+    const QList<TSocketPort*> socketPorts = findChildren<TSocketPort*>();
+    const bool listens = !findChildren<TTcpServer*>().isEmpty() ||
+                         std::any_of(socketPorts.begin(), socketPorts.end(),
+                                     [](const TSocketPort* port) { return port->serverMode(); });
+    if (!listens) return ports;
+    // The port box's text is the port a start takes; the server's own default stands in without one.
+    if (const auto* box = findChild<QLineEdit*>(QStringLiteral("ePort"))) {
+        const int port = box->text().toInt();
+        if (port > 0 && port <= 65535) return {static_cast<quint16>(port)};
+    }
     for (const TTcpServer* server : findChildren<TTcpServer*>())
         if (server->defaultPort() != 0) ports << server->defaultPort();
     return ports;
@@ -218,7 +223,8 @@ void TInstrumentFrame::refreshStatus() {
 }
 
 QSize TInstrumentFrame::wholeSize() const {
-    const QSize body = sbScroll->isHidden() ? QSize() : sbScroll->minimumSizeHint();
+    // What the body's layout needs, counted even while Enable is unticked.
+    const QSize body = pBody->minimumSizeHint();
     return {std::max(width(), body.width() + 2 * frameWidth()),
-            kHeaderHeight + std::max(body.height(), 0) + 2 * frameWidth()};
+            pHeader->minimumHeight() + lStatus->height() + std::max(body.height(), 0) + 2 * frameWidth()};
 }

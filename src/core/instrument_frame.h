@@ -15,8 +15,8 @@ class TPictureBox;
 class TSocketPort;
 class TTcpServer;
 
-// The base panel of every simulator: a header with the device picture, its name,
-// "Enable" and a status line, and a body that shows while Enable is ticked.
+// The base panel of every simulator: a header with the device picture, its name
+// and "Enable", a status line under it, and a body that shows while Enable is ticked.
 // Simulators place their controls in pHeader and in body(), at fixed positions;
 // the body is shown whole, the window around the panels scrolls.
 class TInstrumentFrame : public QFrame {
@@ -34,7 +34,7 @@ public:
     // The status line shows the state of these, in the order given (UI thread).
     void watch(TTcpServer* aServer);
     void watch(TSocketPort* aPort);
-    // The ports the watched servers take by default.
+    // The port a start listens on as the panel comes: its port box, else its servers' defaults.
     QList<quint16> defaultPorts() const;
     // A warning that stays in the status line, such as a port another panel uses.
     void setStatusWarning(const QString& aWarning);

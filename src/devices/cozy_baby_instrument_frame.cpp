@@ -108,10 +108,8 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
 
     fListener.setButtons(ButtonOpen, ButtonClose);
     fListener.serve([this](TTcpConnection& connection) { tcpServerExecute(connection); });
-    fListener.server()->setOnException([](TTcpConnection& connection, const QString& text) {
-        TErrorReporter::report(QStringLiteral("%1 (connection from %2:%3)")
-                                   .arg(text, connection.peerAddress().toString())
-                                   .arg(connection.peerPort()));
+    fListener.server()->setOnException([this](TTcpConnection& connection, const QString& text) {
+        reportError(QStringLiteral("%1 (connection from %2)").arg(text, TListener::peer(connection)));
     });
 
     // Client mode at start: the listener's controls belong to server mode.

@@ -280,8 +280,10 @@ TEST_F(MainForm, AnEnabledPanelShowsWholeAndOnlyTheInstrumentAreaScrolls) {
     auto* far = new QLabel("far", panel->findChild<QWidget*>("sbScroll"));
     far->setGeometry(600, 900, 40, 20);
     QTest::mouseClick(panel->findChild<QCheckBox*>("cbEnabled"), Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_GE(panel->findChild<QWidget*>("sbScroll")->height(), 908);
+    auto* area = form->findChild<QScrollArea*>("sbInstrumentArea");
+    EXPECT_TRUE(waitUntil([&] {
+        return panel->findChild<QWidget*>("sbScroll")->height() >= 908 &&
+               area->verticalScrollBar()->isVisible();
+    }));
     EXPECT_TRUE(panel->findChildren<QScrollArea*>().isEmpty());
-    EXPECT_TRUE(form->findChild<QScrollArea*>("sbInstrumentArea")->verticalScrollBar()->isVisible());
 }
