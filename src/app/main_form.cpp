@@ -169,6 +169,7 @@ void TMainForm::buildInstrumentArea() {
     if (!settings.contains("Traffic/MaxLines"))
         settings.setValue("Traffic/MaxLines", TTrafficModel::kDefaultCapacity);
     Memo1->model().setCapacity(settings.value("Traffic/MaxLines").toInt());
+    fPendingLimit = Memo1->model().capacity();
 
     spTraffic = named(new QSplitter(Qt::Vertical, pMain), "spTraffic");
     spTraffic->addWidget(sbInstrumentArea);
@@ -308,7 +309,7 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
         std::lock_guard lock(fTrafficLock);
         first = fPending.isEmpty();
         // While the UI thread is busy, the queue keeps no more than the pane would.
-        if (fPending.size() >= Memo1->model().capacity()) fPending.removeFirst();
+        if (fPending.size() >= fPendingLimit) fPending.removeFirst();
         fPending << std::move(entry);
     }
     // One queued flush per batch: a flood of notifications costs one repaint, not one each.

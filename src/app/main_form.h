@@ -92,4 +92,6 @@ private:
 
     std::mutex fTrafficLock;
     QList<TTrafficEntry> fPending;
+    // Set before the first notification, read by the posting threads.
+    int fPendingLimit = TTrafficModel::kDefaultCapacity;
 };
