@@ -62,9 +62,10 @@ QStringList TTrafficModel::lines() const {
 }
 
 QString TTrafficModel::shownMessage(const QString& aText) {
-    if (aText.size() <= kShownLimit) return TStringUtils::printable(aText);
-    return TStringUtils::printable(aText.left(kShownLimit)) +
-           QStringLiteral(" \u2026 (%1 characters in all)").arg(aText.size());
+    const QString shown = TStringUtils::printable(aText.left(kShownLimit));
+    if (shown.size() <= kShownLimit && aText.size() <= kShownLimit) return shown;
+    // Control characters grow fivefold when named; the cell stays at the limit all the same.
+    return shown.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(aText.size());
 }
 
 int TTrafficModel::rowCount(const QModelIndex& parent) const {
