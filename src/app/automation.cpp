@@ -1,6 +1,7 @@
 #include "app/automation.h"
 
 #include <QComboBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -97,8 +98,11 @@ void TAutomation::run(const QString& action) {
 
     if (verb == "load") {
         auto* list = fForm.findChild<QComboBox*>("cbInstrumentList");
-        const int index = list->findText(rest.trimmed());
-        if (index < 0) throw TError("no such item: " + rest.trimmed());
+        // MatchFixedString compares without regard to case.
+        const int index = list->findText(rest.trimmed(), Qt::MatchFixedString);
+        if (index < 0)
+            throw TError("no such instrument: " + rest.trimmed() +
+                         "; valid names: " + TMainForm::instrumentNames().join(", "));
         list->setCurrentIndex(index);
         TControlDriver::click(fForm.findChild<QPushButton*>("bLoadInstrument"));
     } else if (verb == "set") {
@@ -117,6 +121,10 @@ void TAutomation::run(const QString& action) {
         if (!ok || delay < 0) throw TError("wait needs milliseconds: " + target);
     } else if (verb == "dump") {
         for (const QString& text : TControlDriver::text(control(target))) fOut(target + ": " + text);
+    } else if (verb == "grab") {
+        // The window as it is drawn now, for screenshots of a run.
+        if (!fForm.grab().save(rest.trimmed(), "PNG"))
+            throw TError("cannot write the picture " + rest.trimmed());
     } else if (verb == "quit") {
         fFinished = true;
         if (fListAtEnd) printList();
@@ -160,5 +168,8 @@ void TAutomation::printList() const {
 void TAutomation::finish() {
     if (fFinished) return;
     fFinished = true;
-    if (fListAtEnd) printList();
+    if (!fListAtEnd) return;
+    printList();
+    // A listing with nothing to do is all the run was for.
+    if (fActions.isEmpty()) fForm.close();
 }

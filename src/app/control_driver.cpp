@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "app/traffic_view.h"
 #include "core/string_utils.h"
 #include "platform/errors.h"
 
@@ -51,7 +52,8 @@ QString TControlDriver::kind(const QWidget* control) {
     if (qobject_cast<const QAbstractButton*>(control)) return "button";
     if (qobject_cast<const QComboBox*>(control)) return "combo";
     if (qobject_cast<const QLineEdit*>(control)) return "edit";
-    if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control))
+    if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control) ||
+        qobject_cast<const TTrafficView*>(control))
         return "memo";
     if (qobject_cast<const QListWidget*>(control)) return "list";
     if (qobject_cast<const QLabel*>(control)) return "label";
@@ -66,6 +68,7 @@ QStringList TControlDriver::text(const QWidget* control) {
     if (auto* edit = qobject_cast<const QLineEdit*>(control))
         return {edit->echoMode() == QLineEdit::Normal ? edit->text() : QStringLiteral("(hidden)")};
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(control)) return memo->toPlainText().split('\n');
+    if (auto* view = qobject_cast<const TTrafficView*>(control)) return view->lines();
     if (auto* memo = qobject_cast<const QTextEdit*>(control)) return memo->toPlainText().split('\n');
     if (auto* label = qobject_cast<const QLabel*>(control)) return {label->text()};
     if (auto* list = qobject_cast<const QListWidget*>(control)) {

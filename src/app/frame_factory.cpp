@@ -74,7 +74,7 @@ bool TFrameFactory::hasSimulator(const QString& aInstrumentName) {
 
 TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent) {
     frame->setParent(aParent);
-    frame->setFixedWidth(frame->width());
+    frame->setFixedWidth(frame->wholeSize().width());
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     if (auto* row = qobject_cast<QBoxLayout*>(aParent ? aParent->layout() : nullptr)) {
         // Keep a trailing stretch last, so panels gather at the left edge.

@@ -1,3 +1,4 @@
+#include <QByteArray>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,19 @@ void writeLine(FILE* stream, const QString& line) {
     std::fflush(stream);
 }
 
+// Where a window needs an X or Wayland display and there is none, Qt would abort.
+bool displayMissing() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool needsDisplay =
+        platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+    return needsDisplay && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
 QStringList rawArguments(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -35,6 +49,11 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (commandLine.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (displayMissing()) {
+        writeLine(stderr,
+                  "error: no display to open the window on; run with --headless to start without one");
+        return 2;
+    }
 
     TApplication app(argc, argv);
     TAppContext::setArguments(commandLine.positional);

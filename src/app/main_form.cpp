@@ -1,14 +1,20 @@
 #include "app/main_form.h"
 
-#include <QFontDatabase>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMetaMethod>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/frame_factory.h"
 #include "app/preselection.h"
+#include "app/traffic_view.h"
 #include "core/instrument_frame.h"
 #include "core/message_notification.h"
 #include "core/string_utils.h"
@@ -22,6 +28,12 @@
 namespace {
 
 const char* const kCaption = "Tessaly 1.0.23 - VANTRIX - by the Tessaly team";
+const int kTrafficHeight = 200;
+
+QSettings windowSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tessaly"),
+                     QStringLiteral("Tessaly"));
+}
 
 QFrame* newPanel(QWidget* parent, const char* name, int height) {
     auto* panel = new QFrame(parent);
@@ -111,8 +123,31 @@ void TMainForm::buildControls() {
             TErrorReporter::guard([this] { bLoadInstrumentClick(); }));
     mainLayout->addWidget(pPalette);
 
-    // The panels stand in a row inside a scroll area, so any number of them fits.
-    sbInstrumentArea = named(new QScrollArea(pMain), "sbInstrumentArea");
+    buildInstrumentArea();
+
+    pBottom = newPanel(pMain, "pBottom", 33);
+    auto* bottomLayout = new QHBoxLayout(pBottom);
+    bottomLayout->setContentsMargins(4, 4, 4, 4);
+    bottomLayout->addStretch();
+    CloseButton = named(new QPushButton(QStringLiteral("Close"), pBottom), "CloseButton");
+    CloseButton->setFixedWidth(75);
+    connect(CloseButton, &QPushButton::clicked, this, TErrorReporter::guard([this] { CloseButtonClick(); }));
+    bottomLayout->addWidget(CloseButton);
+    mainLayout->addWidget(pBottom);
+}
+
+void TMainForm::buildInstrumentArea() {
+    auto* mainLayout = static_cast<QVBoxLayout*>(pMain->layout());
+    tbPanels = named(new QTabBar(pMain), "tbPanels");
+    tbPanels->setDrawBase(false);
+    tbPanels->setExpanding(false);
+    tbPanels->hide();
+    connect(tbPanels, &QTabBar::tabBarClicked, this, [this](int index) { showPanel(index); });
+    mainLayout->addWidget(tbPanels);
+
+    // The panels stand in a row inside the one scroll area of the window, so any
+    // number of them fits and each shows whole.
+    sbInstrumentArea = named(new QScrollArea, "sbInstrumentArea");
     sbInstrumentArea->setWidgetResizable(true);
     auto* area = new QWidget;
     auto* areaLayout = new QVBoxLayout(area);
@@ -128,33 +163,33 @@ void TMainForm::buildControls() {
     rowLayout->addStretch();
     areaLayout->addWidget(pInstrumentList, 1);
     sbInstrumentArea->setWidget(area);
-    mainLayout->addWidget(sbInstrumentArea, 1);
 
-    Memo1 = named(new QPlainTextEdit(pMain), "Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setFixedHeight(168);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    mainLayout->addWidget(Memo1);
+    Memo1 = new TTrafficView;
+    QSettings settings = windowSettings();
+    if (!settings.contains("Traffic/MaxLines"))
+        settings.setValue("Traffic/MaxLines", TTrafficModel::kDefaultCapacity);
+    Memo1->model().setCapacity(settings.value("Traffic/MaxLines").toInt());
+    fPendingLimit = Memo1->model().capacity();
 
-    pBottom = newPanel(pMain, "pBottom", 33);
-    auto* bottomLayout = new QHBoxLayout(pBottom);
-    bottomLayout->setContentsMargins(4, 4, 4, 4);
-    bottomLayout->addStretch();
-    CloseButton = named(new QPushButton(QStringLiteral("Close"), pBottom), "CloseButton");
-    CloseButton->setFixedWidth(75);
-    connect(CloseButton, &QPushButton::clicked, this, TErrorReporter::guard([this] { CloseButtonClick(); }));
-    bottomLayout->addWidget(CloseButton);
-    mainLayout->addWidget(pBottom);
+    spTraffic = named(new QSplitter(Qt::Vertical, pMain), "spTraffic");
+    spTraffic->addWidget(sbInstrumentArea);
+    spTraffic->addWidget(Memo1);
+    spTraffic->setStretchFactor(0, 1);
+    spTraffic->setStretchFactor(1, 0);
+    spTraffic->setChildrenCollapsible(false);
+    spTraffic->setSizes({height() - kTrafficHeight, kTrafficHeight});
+    mainLayout->addWidget(spTraffic, 1);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (fShown) return;
     fShown = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    QSettings settings = windowSettings();
+    if (!restoreGeometry(settings.value("Window/Geometry").toByteArray()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    spTraffic->restoreState(settings.value("Window/Splitter").toByteArray());
     TErrorReporter::run([this] { LoadInstrumentTester(); });
 }
 
@@ -189,7 +224,69 @@ bool TMainForm::LoadInstrumentFrame(const QString& aName) {
     }
     lLoadMessage->hide();
     frame->show();
+    addPanel(frame);
     return true;
+}
+
+void TMainForm::addPanel(TInstrumentFrame* aFrame) {
+    warnAboutSharedPorts(aFrame);
+    tbPanels->addTab(aFrame->InstrumentName());
+    tbPanels->setTabData(tbPanels->count() - 1, QVariant::fromValue(static_cast<QObject*>(aFrame)));
+    tbPanels->setCurrentIndex(tbPanels->count() - 1);
+    tbPanels->setVisible(tbPanels->count() > 1);
+    fitPanel(aFrame);
+    // Once the row has its new width, bring the new panel into view.
+    const int index = tbPanels->count() - 1;
+    QMetaObject::invokeMethod(
+        this, [this, index] { showPanel(index); }, Qt::QueuedConnection);
+}
+
+void TMainForm::showPanel(int aIndex) {
+    auto* frame = qobject_cast<TInstrumentFrame*>(tbPanels->tabData(aIndex).value<QObject*>());
+    if (!frame) return;
+    tbPanels->setCurrentIndex(aIndex);
+    pInstrumentList->layout()->activate();
+    sbInstrumentArea->horizontalScrollBar()->setValue(frame->x());
+}
+
+void TMainForm::warnAboutSharedPorts(TInstrumentFrame* aFrame) const {
+    for (const quint16 port : aFrame->defaultPorts())
+        for (const TInstrumentFrame* other : panels())
+            if (other != aFrame && other->defaultPorts().contains(port)) {
+                aFrame->setStatusWarning(QStringLiteral("Warning: port %1 is also the default of %2")
+                                             .arg(port)
+                                             .arg(other->InstrumentName()));
+                return;
+            }
+}
+
+void TMainForm::fitPanel(const TInstrumentFrame* aFrame) {
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized()) return;
+    const QSize whole = aFrame->wholeSize();
+    const QSize area = sbInstrumentArea->viewport()->size();
+    const QSize scrollBars(sbInstrumentArea->verticalScrollBar()->sizeHint().width(),
+                           sbInstrumentArea->horizontalScrollBar()->sizeHint().height());
+    const QSize missing = (whole + scrollBars - area).expandedTo(QSize(0, 0));
+    if (missing.width() == 0 && missing.height() == 0) return;
+    const QRect available = screen->availableGeometry();
+    const QSize wanted = size() + missing;
+    if (wanted.width() > available.width() || wanted.height() > available.height()) {
+        showMaximized();
+        return;
+    }
+    resize(wanted);
+    QRect placed = geometry();
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    move(placed.topLeft());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    QSettings settings = windowSettings();
+    settings.setValue("Window/Geometry", saveGeometry());
+    settings.setValue("Window/Splitter", spTraffic->saveState());
+    QWidget::closeEvent(event);
 }
 
 void TMainForm::subscribe() {
@@ -202,15 +299,18 @@ void TMainForm::subscribe() {
 }
 
 void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMessageEvent) {
-    const QString line = (aMessageEvent->RX() ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
-                         TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' +
-                         TStringUtils::printable(aMessageEvent->Text());
+    // Only the time is taken here: the bus holds its lock while it delivers, so the
+    // rendering waits for the UI thread rather than hold up the other connections.
+    TTrafficEntry entry{TClock::now().toString(QStringLiteral("hh:mm:ss")), aMessageEvent->Instrument(),
+                        aMessageEvent->RX(), aMessageEvent->Text()};
     aMessageEvent.reset();
     bool first;
     {
         std::lock_guard lock(fTrafficLock);
-        first = fPendingLines.isEmpty();
-        fPendingLines << line;
+        first = fPending.isEmpty();
+        // While the UI thread is busy, the queue keeps no more than the pane would.
+        if (fPending.size() >= fPendingLimit) fPending.removeFirst();
+        fPending << std::move(entry);
     }
     // One queued flush per batch: a flood of notifications costs one repaint, not one each.
     if (first) scheduleFlush();
@@ -222,14 +322,15 @@ void TMainForm::scheduleFlush() {
 }
 
 void TMainForm::flushTraffic() {
-    QStringList lines;
+    QList<TTrafficEntry> entries;
     {
         std::lock_guard lock(fTrafficLock);
-        lines.swap(fPendingLines);
+        entries.swap(fPending);
     }
-    if (lines.isEmpty()) return;
-    Memo1->appendPlainText(lines.join('\n'));
-    for (const QString& line : lines) emit trafficLine(line);
+    if (entries.isEmpty()) return;
+    if (isSignalConnected(QMetaMethod::fromSignal(&TMainForm::trafficLine)))
+        for (const TTrafficEntry& entry : entries) emit trafficLine(TTrafficModel::line(entry));
+    Memo1->append(std::move(entries));
 }
 
 void TMainForm::CloseButtonClick() {

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QList>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
@@ -13,8 +12,13 @@
 #include <memory>
 #include <mutex>
 
+#include "app/traffic_model.h"
+
+class QSplitter;
+class QTabBar;
 class TInstrumentFrame;
 class TMessageNotification;
+class TTrafficView;
 
 // The main window: the instrument list with Load, the instrument area where the
 // panels stand side by side, and the traffic pane every panel reports into.
@@ -45,6 +49,7 @@ public:
     QList<TInstrumentFrame*> panels() const;
     // Appends the lines that are still queued (UI thread).
     void flushTraffic();
+    TTrafficView& trafficView() const { return *Memo1; }
 
 signals:
     // Each traffic line as it is appended to the pane.
@@ -52,11 +57,18 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
+    void buildInstrumentArea();
     void scheduleFlush();
     void subscribe();
+    void addPanel(TInstrumentFrame* aFrame);
+    void warnAboutSharedPorts(TInstrumentFrame* aFrame) const;
+    // Grows the window, within the screen, until the panel shows whole.
+    void fitPanel(const TInstrumentFrame* aFrame);
+    void showPanel(int aIndex);
 
     QFrame* pMain;
     QFrame* pTop;
@@ -65,10 +77,12 @@ private:
     QLabel* lChooseInstrument;
     QComboBox* cbInstrumentList;
     QPushButton* bLoadInstrument;
+    QTabBar* tbPanels;
+    QSplitter* spTraffic;
     QScrollArea* sbInstrumentArea;
     QWidget* pInstrumentList;
     QLabel* lLoadMessage;
-    QPlainTextEdit* Memo1;
+    TTrafficView* Memo1;
     QFrame* pBottom;
     QPushButton* CloseButton;
 
@@ -77,5 +91,7 @@ private:
     bool fSubscribed = false;
 
     std::mutex fTrafficLock;
-    QStringList fPendingLines;
+    QList<TTrafficEntry> fPending;
+    // Set before the first notification, read by the posting threads.
+    int fPendingLimit = TTrafficModel::kDefaultCapacity;
 };

@@ -1,25 +1,36 @@
 #include "core/instrument_frame.h"
 
 #include <QChildEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/log_manager.h"
 #include "core/message_notification.h"
 #include "core/picture_box.h"
 #include "core/string_utils.h"
 #include "platform/clock.h"
+#include "platform/error_reporter.h"
 #include "platform/event_bus.h"
+#include "platform/socket_port.h"
+#include "platform/tcp_server.h"
 
 namespace {
 
+const int kStatusRefreshMs = 500;
+const int kHeaderHeight = 224;
+
 // Holds controls at fixed positions and asks for the room they take, so the
-// scroll box around it scrolls when the panel is smaller than its content.
+// panel grows to show them all.
 class TBodyArea : public QWidget {
 public:
     using QWidget::QWidget;
 
     QSize minimumSizeHint() const override {
+        // A simulator that lays its body out asks its layout instead.
+        if (layout()) return QWidget::minimumSizeHint();
         const QRect used = childrenRect();
         return used.isEmpty() ? QSize() : QSize(used.right() + 8, used.bottom() + 8);
     }
@@ -36,6 +47,14 @@ QFrame* newPanel(QWidget* parent, const char* name) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(name);
     return panel;
+}
+
+QString clients(int count) {
+    return count == 1 ? QStringLiteral("1 client") : QStringLiteral("%1 clients").arg(count);
+}
+
+QString listening(quint16 port, int count) {
+    return QStringLiteral("Listening on :%1 \u00b7 %2").arg(port).arg(clients(count));
 }
 
 }  // namespace
@@ -55,7 +74,7 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
     pHeader = newPanel(pMain, "pHeader");
-    pHeader->setFixedHeight(224);
+    pHeader->setFixedHeight(kHeaderHeight);
     mainLayout->addWidget(pHeader);
 
     instrumentImage = new TPictureBox(pHeader);
@@ -74,18 +93,30 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     cbEnabled->setObjectName("cbEnabled");
     cbEnabled->move(40, 176);
 
+    // A strip of its own under the header, since simulators resize and cover the header.
+    lStatus = new QLabel(pMain);
+    lStatus->setObjectName("lStatus");
+    lStatus->setContentsMargins(40, 2, 8, 2);
+    lStatus->setFixedHeight(lStatus->fontMetrics().height() + 4);
+    // A long error stays on its line and in the tooltip instead of widening the panel.
+    lStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    mainLayout->addWidget(lStatus);
+
     pBody = newPanel(pMain, "pBody");
     mainLayout->addWidget(pBody, 1);
     auto* bodyLayout = new QVBoxLayout(pBody);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    sbScroll = new QScrollArea(pBody);
+    sbScroll = new TBodyArea(pBody);
     sbScroll->setObjectName("sbScroll");
-    sbScroll->setFrameShape(QFrame::NoFrame);
-    sbScroll->setWidgetResizable(true);
-    fBodyArea = new TBodyArea;
-    sbScroll->setWidget(fBodyArea);
     bodyLayout->addWidget(sbScroll);
     pBody->hide();
+    // While the body is hidden, the header stays at the top of a panel taller than it.
+    mainLayout->addStretch();
+
+    fStatusTimer = new QTimer(this);
+    fStatusTimer->setInterval(kStatusRefreshMs);
+    connect(fStatusTimer, &QTimer::timeout, this, &TInstrumentFrame::refreshStatus);
+    fStatusTimer->start();
 
     // toggled, not clicked: a tick set from code runs the handler as well.
     onEvent(cbEnabled, &QCheckBox::toggled, [this] { cbEnabledClick(); });
@@ -95,13 +126,18 @@ void TInstrumentFrame::cbEnabledClick() {
     pBody->setVisible(cbEnabled->isChecked());
 }
 
+void TInstrumentFrame::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    refreshStatus();
+}
+
 void TInstrumentFrame::setPicture(const QString& resourcePath) {
     instrumentImage->setSource(resourcePath);
 }
 
 void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX) {
     const QString text = TClock::now().toString(QStringLiteral("hh.mm.ss")) + ' ' + aMessage;
-    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX));
+    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, FInstrumentName));
 }
 
 void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
@@ -109,4 +145,86 @@ void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
                          TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' +
                          TStringUtils::printable(aMessage);
     TLogManager::scriviLog(line, TLogType::ltTrace, FInstrumentName, QStringLiteral(".\\log\\"), true);
+}
+
+void TInstrumentFrame::watch(TTcpServer* aServer) {
+    fStatusSources.push_back([server = QPointer<TTcpServer>(aServer)] {
+        if (!server || !server->active()) return QStringLiteral("Not listening");
+        return listening(server->listeningPort(), server->connectionCount());
+    });
+}
+
+void TInstrumentFrame::watch(TSocketPort* aPort) {
+    fStatusSources.push_back([port = QPointer<TSocketPort>(aPort)] {
+        if (!port) return QStringLiteral("Not connected");
+        if (port->serverMode()) {
+            if (!port->isOpen()) return QStringLiteral("Not listening");
+            return listening(port->listeningPort(), port->isConnected() ? 1 : 0);
+        }
+        if (!port->isConnected()) return QStringLiteral("Not connected");
+        return QStringLiteral("Connected to %1:%2").arg(port->remoteAddress(), port->remotePort());
+    });
+}
+
+QList<quint16> TInstrumentFrame::defaultPorts() const {
+    QList<quint16> ports;
+    const QList<TSocketPort*> socketPorts = findChildren<TSocketPort*>();
+    const bool listens = !findChildren<TTcpServer*>().isEmpty() ||
+                         std::any_of(socketPorts.begin(), socketPorts.end(),
+                                     [](const TSocketPort* port) { return port->serverMode(); });
+    if (!listens) return ports;
+    // The port box's text is the port a start takes; the server's own default stands in without one.
+    if (const auto* box = findChild<QLineEdit*>(QStringLiteral("ePort"))) {
+        const int port = box->text().toInt();
+        if (port > 0 && port <= 65535) return {static_cast<quint16>(port)};
+    }
+    for (const TTcpServer* server : findChildren<TTcpServer*>())
+        if (server->defaultPort() != 0) ports << server->defaultPort();
+    return ports;
+}
+
+void TInstrumentFrame::setStatusWarning(const QString& aWarning) {
+    fStatusWarning = aWarning;
+    refreshStatus();
+}
+
+void TInstrumentFrame::reportError(const QString& aText) {
+    noteError(aText);
+    TErrorReporter::report(FInstrumentName + QStringLiteral(": ") + aText);
+}
+
+void TInstrumentFrame::noteError(const QString& aText) {
+    std::lock_guard lock(fErrorLock);
+    fLastError = aText;
+}
+
+void TInstrumentFrame::runGuarded(const std::function<void()>& aHandler) {
+    try {
+        aHandler();
+    } catch (...) {
+        reportError(TErrorReporter::currentExceptionText());
+    }
+    refreshStatus();
+}
+
+void TInstrumentFrame::refreshStatus() {
+    QStringList parts;
+    for (const auto& source : fStatusSources) parts << source();
+    if (!fStatusWarning.isEmpty()) parts << fStatusWarning;
+    {
+        std::lock_guard lock(fErrorLock);
+        if (!fLastError.isEmpty()) parts << QStringLiteral("Last error: ") + fLastError;
+    }
+    const QString text = parts.join(QStringLiteral(" \u00b7 "));
+    if (lStatus->text() != text) {
+        lStatus->setText(text);
+        lStatus->setToolTip(text);
+    }
+}
+
+QSize TInstrumentFrame::wholeSize() const {
+    // What the body's layout needs, counted even while Enable is unticked.
+    const QSize body = pBody->minimumSizeHint();
+    return {std::max(width(), body.width() + 2 * frameWidth()),
+            pHeader->minimumHeight() + lStatus->height() + std::max(body.height(), 0) + 2 * frameWidth()};
 }

@@ -3,14 +3,22 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QScrollArea>
 #include <QString>
+#include <functional>
+#include <mutex>
+#include <vector>
 
+#include "platform/error_reporter.h"
+
+class QTimer;
 class TPictureBox;
+class TSocketPort;
+class TTcpServer;
 
 // The base panel of every simulator: a header with the device picture, its name
-// and "Enable", and a body that shows while Enable is ticked. Simulators place
-// their controls in pHeader and in body(), at fixed positions.
+// and "Enable", a status line under it, and a body that shows while Enable is ticked.
+// Simulators place their controls in pHeader and in body(), at fixed positions;
+// the body is shown whole, the window around the panels scrolls.
 class TInstrumentFrame : public QFrame {
     Q_OBJECT
 public:
@@ -23,16 +31,36 @@ public:
     // Appends the text to the instrument's hourly trace log; raises TIOError on failure.
     void ScriviLog(const QString& aMessage, bool aRX);
 
+    // The status line shows the state of these, in the order given (UI thread).
+    void watch(TTcpServer* aServer);
+    void watch(TSocketPort* aPort);
+    // The port a start listens on as the panel comes: its port box, else its servers' defaults.
+    QList<quint16> defaultPorts() const;
+    // A warning that stays in the status line, such as a port another panel uses.
+    void setStatusWarning(const QString& aWarning);
+    // Any thread: reports the error, named after the instrument, and keeps it
+    // as the status line's last error.
+    void reportError(const QString& aText);
+    // Any thread: keeps the error as the status line's last error, without a message box.
+    void noteError(const QString& aText);
+    // Reads the watched components anew; a timer calls it while the panel is shown.
+    void refreshStatus();
+    // The size that shows header and body whole, whether the body shows or not.
+    QSize wholeSize() const;
+
 protected:
     // Shows the body exactly while Enable is ticked; simulators extend it.
     virtual void cbEnabledClick();
+    void showEvent(QShowEvent* event) override;
 
     // Where simulators put their body controls.
-    QWidget* body() const { return fBodyArea; }
+    QWidget* body() const { return sbScroll; }
     void setPicture(const QString& resourcePath);
-    // Connects a signal to a handler whose errors go to the error reporter.
+    // Connects a signal to a handler whose errors are reported under the instrument's name.
     template <class Sender, class Signal, class Handler>
     void onEvent(Sender* sender, Signal signal, Handler handler);
+    // Runs a handler; an error that escapes it goes to reportError.
+    void runGuarded(const std::function<void()>& aHandler);
 
     const QString FInstrumentName;
 
@@ -41,16 +69,20 @@ protected:
     TPictureBox* instrumentImage;
     QLabel* lInstrumentName;
     QCheckBox* cbEnabled;
+    QLabel* lStatus;
     QFrame* pBody;
-    QScrollArea* sbScroll;
+    QWidget* sbScroll;
 
 private:
-    QWidget* fBodyArea;
+    std::vector<std::function<QString()>> fStatusSources;
+    QString fStatusWarning;
+    QTimer* fStatusTimer;
+    mutable std::mutex fErrorLock;
+    QString fLastError;
 };
-
-#include "platform/error_reporter.h"
 
 template <class Sender, class Signal, class Handler>
 void TInstrumentFrame::onEvent(Sender* sender, Signal signal, Handler handler) {
-    connect(sender, signal, this, TErrorReporter::guard(std::move(handler)));
+    connect(sender, signal, this,
+            [this, handler = std::function<void()>(std::move(handler))] { runGuarded(handler); });
 }

@@ -1,6 +1,7 @@
 #include "core/listener.h"
 
 #include <QAbstractButton>
+#include <QHostAddress>
 
 #include "core/instrument_frame.h"
 #include "core/listen_port.h"
@@ -36,10 +37,25 @@ TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)
     fServer->setObjectName(fSettings.serverName);
     fServer->setListenIPv6(fSettings.ipv6);
     fServer->setDefaultPort(fSettings.fallbackPort);
+    fServer->setOnException([aPanel](TTcpConnection& aConnection, const QString& aText) {
+        const QString text = QStringLiteral("connection from %1: %2").arg(peer(aConnection), aText);
+        qWarning("%s: %s", qUtf8Printable(aPanel->InstrumentName()), qUtf8Printable(text));
+        aPanel->noteError(text);
+    });
+    aPanel->watch(fServer);
 }
 
 TListener::~TListener() {
     fServer->deactivate();
+}
+
+QString TListener::peer(const TTcpConnection& aConnection) {
+    const QHostAddress address = aConnection.peerAddress();
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    return QStringLiteral("%1:%2")
+        .arg(mapped ? QHostAddress(v4).toString() : address.toString())
+        .arg(aConnection.peerPort());
 }
 
 void TListener::serve(TPass aPass) {

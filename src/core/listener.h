@@ -63,6 +63,8 @@ public:
     TListener& operator=(const TListener&) = delete;
 
     TTcpServer* server() const { return fServer; }
+    // "address:port" of the connection's peer, an IPv4 peer of a dual-stack server in dotted form.
+    static QString peer(const TTcpConnection& aConnection);
 
     // Every connection runs the request/reply pass.
     void serve(TPass aPass);

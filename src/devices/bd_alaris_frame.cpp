@@ -32,7 +32,7 @@ int selectedIndex(const QComboBox* box) {
 TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
       fValues([this] { return readValues(); }),
-      fListener(this, {.fallbackPort = TBDAlarisProtocol::kFallbackPort}) {
+      fListener(this, {.fallbackPort = TBDAlarisProtocol::kFallbackPort, .ipv6 = true}) {
     resize(479, 492);
     setPicture(QStringLiteral(":/pictures/bd_alaris.svg"));
     buildHeader();

@@ -72,8 +72,9 @@ QValidator* accepting(QObject* parent, const QString& pattern) {
 TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
       fSettings([this] { return readSettings(); }),
-      fListener(this,
-                {.fallbackPort = TCozyBabyPort::kDefaultPort, .stop = TListener::TStop::CloseConnections}) {
+      fListener(this, {.fallbackPort = TCozyBabyPort::kDefaultPort,
+                       .ipv6 = true,
+                       .stop = TListener::TStop::CloseConnections}) {
     setPicture(QStringLiteral(":/pictures/cozy_baby.svg"));
     resize(kPanelWidth, height());
     // With the body hidden for good, the header stays at the top instead of floating mid-panel.
@@ -107,10 +108,8 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
 
     fListener.setButtons(ButtonOpen, ButtonClose);
     fListener.serve([this](TTcpConnection& aConnection) { tcpServerExecute(aConnection); });
-    fListener.server()->setOnException([](TTcpConnection& aConnection, const QString& text) {
-        TErrorReporter::report(QStringLiteral("%1 (connection from %2:%3)")
-                                   .arg(text, aConnection.peerAddress().toString())
-                                   .arg(aConnection.peerPort()));
+    fListener.server()->setOnException([this](TTcpConnection& aConnection, const QString& text) {
+        reportError(QStringLiteral("%1 (connection from %2)").arg(text, TListener::peer(aConnection)));
     });
 
     // Client mode at start: the listener's controls belong to server mode.

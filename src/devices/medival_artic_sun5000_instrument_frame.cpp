@@ -67,6 +67,7 @@ TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const Q
     AlarmPort->setObjectName(QStringLiteral("AlarmPort"));
     AlarmPort->setServerMode(true);
     AlarmPort->setLocalPort(QString::number(TArticSunProtocol::kDefaultPort));
+    watch(AlarmPort);
     TimerSend = new QTimer(this);
     TimerSend->setObjectName(QStringLiteral("TimerSend"));
     TimerSend->setInterval(5000);

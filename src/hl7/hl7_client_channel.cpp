@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/instrument_frame.h"
 #include "hl7/mllp.h"
 #include "platform/clock.h"
 #include "platform/socket_port.h"
@@ -15,6 +16,7 @@ THl7ClientChannel::THl7ClientChannel(TextSource address, TextSource port, Poster
       fPost(std::move(post)) {
     connect(fPort, &TSocketPort::triggerAvail, this, &THl7ClientChannel::TriggerAvail);
     connect(fPort, &TSocketPort::connected, this, &THl7ClientChannel::showPending);
+    if (auto* panel = qobject_cast<TInstrumentFrame*>(parent)) panel->watch(fPort);
 }
 
 void THl7ClientChannel::ConnectPort() {

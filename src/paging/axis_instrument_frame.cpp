@@ -12,7 +12,8 @@
 #include "platform/tcp_connection.h"
 
 TAxisInstrumentFrame::TAxisInstrumentFrame(const QString& aName, QWidget* parent)
-    : TInstrumentFrame(aName, parent), fListener(this, {.fallbackPort = TAxisProtocol::kFallbackPort}) {
+    : TInstrumentFrame(aName, parent),
+      fListener(this, {.fallbackPort = TAxisProtocol::kFallbackPort, .ipv6 = true}) {
     setPicture(QStringLiteral(":/pictures/axis.svg"));
 
     lPort = label(pHeader, "lPort", QStringLiteral("Port"), 290, 47);

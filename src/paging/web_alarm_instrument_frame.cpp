@@ -31,7 +31,7 @@ QLineEdit* box(QWidget* parent, const char* name, QRect geometry, const QString&
 }  // namespace
 
 TWebAlarmInstrumentFrame::TWebAlarmInstrumentFrame(const QString& aName, QWidget* parent)
-    : TInstrumentFrame(aName, parent), fListener(this, {.fallbackPort = kFallbackPort}) {
+    : TInstrumentFrame(aName, parent), fListener(this, {.fallbackPort = kFallbackPort, .ipv6 = true}) {
     setPicture(QStringLiteral(":/pictures/web_alarm.svg"));
     // Until Enable shows the body, the header stays at the top instead of floating mid-panel.
     pMain->layout()->setAlignment(pHeader, Qt::AlignTop);

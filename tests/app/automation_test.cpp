@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include "core/instrument_frame.h"
 #include "platform/dialogs.h"
 #include "recording_dialogs.h"
+#include "temp_folder.h"
 #include "wait_until.h"
 
 namespace {
@@ -128,7 +130,7 @@ TEST_F(Automation, ActionsThatCannotBeDoneStopWithTheReason) {
         {{"load Axis", "choose cbMode Peer"}, "error: no such item: Peer"},
         {{"load Axis", "click bOff"}, "error: disabled control bOff"},
         {{"load Axis", "load Cozy Baby", "click bSend"}, "error: unknown control bSend: several panels"},
-        {{"load Nowhere"}, "error: no such item: Nowhere"},
+        {{"load Nowhere"}, "error: no such instrument: Nowhere; valid names: BD Alaris Infusion Pump, "},
         {{"jump"}, "error: unknown action: jump"},
     };
     for (const auto& c : cases) {
@@ -161,6 +163,16 @@ TEST_F(Automation, FileAnswersTheNextFileDialog) {
     ASSERT_TRUE(run({"file /tmp/alarm.hl7"}));
     EXPECT_EQ(TDialogs::current().chooseFile("Open", "", ""), "/tmp/alarm.hl7");
     EXPECT_EQ(TDialogs::current().chooseFile("Open", "", ""), "");
+}
+
+TEST_F(Automation, LoadIgnoresCaseAndGrabSavesThePictureOfTheWindow) {
+    TTempWorkingFolder folder;
+    const QString picture = folder.filePath("window.png");
+    ASSERT_TRUE(run({"load aXIS", "grab " + picture}));
+    EXPECT_EQ(panel(0)->objectName(), "Axis");
+    EXPECT_EQ(QImage(picture).size(), form->size());
+    EXPECT_FALSE(run({"grab " + folder.filePath("missing/window.png")}));
+    EXPECT_TRUE(err.first().startsWith("error: cannot write the picture ")) << err.first().toStdString();
 }
 
 TEST_F(Automation, WaitLetsTheEventLoopRun) {

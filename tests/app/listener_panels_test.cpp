@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTest>
@@ -28,6 +29,8 @@ struct TListenerRow {
     QByteArray request;
     // How the answer to the request begins; empty for a panel that never answers.
     QByteArray replyStart;
+    // Reached on ::1 as well as on IPv4.
+    bool ipv6;
 };
 
 void PrintTo(const TListenerRow& row, std::ostream* out) {
@@ -43,19 +46,26 @@ QByteArray geAlarmRequest() {
 }
 
 const TListenerRow kRows[] = {
-    {"BD Alaris Infusion Pump", "tcpServer", 5123, {"cbEnabled", "bOpenPort"}, "Q", "<?xml version="},
+    {"BD Alaris Infusion Pump", "tcpServer", 5123, {"cbEnabled", "bOpenPort"}, "Q", "<?xml version=", true},
     {"GE Carescape B650",
      "testerPort",
      5123,
      {"bOpenPort"},
      geAlarmRequest(),
-     TGECarescapeProtocol::GetAlarmResponse({}) + "\r\n"},
-    {"Dedalus Ormaweb", "tcpServer", 2023, {"bStart"}, "\x0bMSH|^~\\&|X\r\x1c\r", "\x0bMSH|^~\\&|MIRTH"},
-    {"Tetronik Oscar", "tcpServer", 2023, {"bStart"}, "hello", "\r\n"},
-    {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", ""},
-    {"QualcommLife Capsule Smartlinx", "tcpServer", 8000, {"bConnect"}, "\x0bMSH|^~\\&|X\r\x1c\r", ""},
-    {"Cozy Baby", "tcpServer", 4567, {"rbServer", "cbEnabled", "ButtonOpen"}, "hello", ""},
-    {"WebAlarm", "tcpServer", 4567, {"rbServer", "cbEnabled"}, "hello", ""},
+     TGECarescapeProtocol::GetAlarmResponse({}) + "\r\n",
+     true},
+    {"Dedalus Ormaweb",
+     "tcpServer",
+     2023,
+     {"bStart"},
+     "\x0bMSH|^~\\&|X\r\x1c\r",
+     "\x0bMSH|^~\\&|MIRTH",
+     false},
+    {"Tetronik Oscar", "tcpServer", 2023, {"bStart"}, "hello", "\r\n", true},
+    {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", "", true},
+    {"QualcommLife Capsule Smartlinx", "tcpServer", 8000, {"bConnect"}, "\x0bMSH|^~\\&|X\r\x1c\r", "", true},
+    {"Cozy Baby", "tcpServer", 4567, {"rbServer", "cbEnabled", "ButtonOpen"}, "hello", "", true},
+    {"WebAlarm", "tcpServer", 4567, {"rbServer", "cbEnabled"}, "hello", "", true},
 };
 
 class ListenerPanel : public ::testing::TestWithParam<TListenerRow> {
@@ -75,6 +85,11 @@ protected:
         for (const char* name : GetParam().startClicks)
             QTest::mouseClick(panel->findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton);
         return server()->listeningPort();
+    }
+
+    QString status() const {
+        panel->refreshStatus();
+        return panel->findChild<QLabel*>(QStringLiteral("lStatus"))->text();
     }
 
     TTempWorkingFolder folder;
@@ -112,6 +127,9 @@ TEST_P(ListenerPanel, APortInUseIsReportedAndTheNextStartListens) {
     const QStringList errors = TRecordingDialogs::instance().errors();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QString::number(taken.serverPort()))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().startsWith(QLatin1String(GetParam().instrument) + ": "))
+        << errors.first().toStdString();
+    EXPECT_EQ(status(), "Not listening \u00b7 Last error: " + errors.first().section(": ", 1));
     EXPECT_FALSE(server()->active());
     // The start button stayed usable.
     const char* startButton = GetParam().startClicks.back();
@@ -124,6 +142,27 @@ TEST_P(ListenerPanel, APortInUseIsReportedAndTheNextStartListens) {
     if (!server()->active())  // a tick box starts on ticking only
         QTest::mouseClick(panel->findChild<QAbstractButton*>(QLatin1String(startButton)), Qt::LeftButton);
     EXPECT_TRUE(server()->active());
+}
+
+TEST_P(ListenerPanel, TheStatusLineShowsTheListeningPortAndTheClients) {
+    EXPECT_EQ(status(), "Not listening");
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(status(), QString("Listening on :%1 \u00b7 0 clients").arg(port));
+    TFakeClient one, two;
+    ASSERT_TRUE(one.connectTo(port));
+    ASSERT_TRUE(two.connectTo(port));
+    EXPECT_TRUE(waitUntil([&] { return status() == QString("Listening on :%1 \u00b7 2 clients").arg(port); }))
+        << status().toStdString();
+}
+
+TEST_P(ListenerPanel, IPv6LoopbackReachesThePanelsThatListenOnIt) {
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    TFakeClient client;
+    EXPECT_EQ(client.connectTo(port, "::1"), GetParam().ipv6);
+    TFakeClient v4;
+    EXPECT_TRUE(v4.connectTo(port));
 }
 
 TEST_P(ListenerPanel, APortTextThatIsNoNumberFallsBackToTheInstrumentsPort) {

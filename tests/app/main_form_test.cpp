@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <atomic>
 #include <thread>
 
 #include "app/frame_factory.h"
+#include "app/traffic_view.h"
 #include "core/instrument_frame.h"
 #include "fake_client.h"
 #include "platform/app_context.h"
@@ -24,7 +31,10 @@ namespace {
 // shell can be driven before any simulator exists.
 class MainForm : public ::testing::Test {
 protected:
-    void SetUp() override { TAppContext::setExecutablePath("/opt/tessaly/tessaly"); }
+    void SetUp() override {
+        TAppContext::setExecutablePath("/opt/tessaly/tessaly");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+    }
 
     std::unique_ptr<TMainForm> makeForm(QStringList known = {"Axis", "Cozy Baby", "GE Carescape B650"}) {
         auto form = std::make_unique<TMainForm>(
@@ -44,11 +54,11 @@ protected:
 
     QStringList paneLines(TMainForm& form) {
         form.flushTraffic();
-        const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split('\n');
+        return form.trafficView().lines();
     }
 
     QStringList requested;
+    TTempWorkingFolder folder;
 };
 
 }  // namespace
@@ -211,4 +221,69 @@ TEST(MainFormClosing, EndsEveryConnectionOfEveryPanelPromptly) {
     TTcpServer again;
     again.setDefaultPort(port);
     EXPECT_NO_THROW(again.setActive(true));
+}
+
+TEST_F(MainForm, TheTabsBringEachOfThreePanelsIntoView) {
+    auto form = makeForm();
+    form->resize(993, 728);
+    form->show();
+    for (const char* name : {"Axis", "Cozy Baby", "GE Carescape B650"}) load(*form, name);
+    auto* tabs = form->findChild<QTabBar*>("tbPanels");
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_TRUE(tabs->isVisible());
+    auto* area = form->findChild<QScrollArea*>("sbInstrumentArea");
+    for (int i : {2, 0, 1}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        const TInstrumentFrame* panel = form->panels().at(i);
+        const int left = panel->x() - area->horizontalScrollBar()->value();
+        EXPECT_GE(left, 0) << i;
+        EXPECT_LT(left, area->viewport()->width()) << i;
+    }
+}
+
+TEST_F(MainForm, APanelWhoseDefaultPortIsTakenByAnotherSaysSo) {
+    auto form = std::make_unique<TMainForm>([](const QString& name, QWidget* parent, QObject*) {
+        auto* frame = new TInstrumentFrame(name);
+        (new TTcpServer(frame))->setDefaultPort(name == "Dedalus Ormaweb" ? 2023 : 5020);
+        return TFrameFactory::place(frame, parent);
+    });
+    form->show();
+    load(*form, "Tetronik Oscar");
+    load(*form, "Axis");
+    load(*form, "Dedalus Ormaweb");
+    const auto panels = form->panels();
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(panels[0]->findChild<QLabel*>("lStatus")->text(), "");
+    EXPECT_EQ(panels[1]->findChild<QLabel*>("lStatus")->text(),
+              "Warning: port 5020 is also the default of Tetronik Oscar");
+    EXPECT_EQ(panels[2]->findChild<QLabel*>("lStatus")->text(), "");
+}
+
+TEST_F(MainForm, TheWindowRemembersItsGeometry) {
+    {
+        auto form = makeForm();
+        form->show();
+        form->setGeometry(40, 50, 700, 500);
+        form->close();
+    }
+    auto form = makeForm();
+    form->show();
+    EXPECT_EQ(form->size(), QSize(700, 500));
+}
+
+TEST_F(MainForm, AnEnabledPanelShowsWholeAndOnlyTheInstrumentAreaScrolls) {
+    auto form = makeForm();
+    form->resize(993, 728);
+    form->show();
+    load(*form, "Axis");
+    TInstrumentFrame* panel = form->panels().first();
+    auto* far = new QLabel("far", panel->findChild<QWidget*>("sbScroll"));
+    far->setGeometry(600, 900, 40, 20);
+    QTest::mouseClick(panel->findChild<QCheckBox*>("cbEnabled"), Qt::LeftButton);
+    auto* area = form->findChild<QScrollArea*>("sbInstrumentArea");
+    EXPECT_TRUE(waitUntil([&] {
+        return panel->findChild<QWidget*>("sbScroll")->height() >= 908 &&
+               area->verticalScrollBar()->isVisible();
+    }));
+    EXPECT_TRUE(panel->findChildren<QScrollArea*>().isEmpty());
 }

@@ -3,13 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include "core/picture_box.h"
+#include "fake_client.h"
+#include "fake_server.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/socket_port.h"
+#include "platform/tcp_server.h"
+#include "recording_dialogs.h"
 #include "temp_folder.h"
 #include "traffic_recorder.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -20,6 +29,7 @@ class TProbeFrame : public TInstrumentFrame {
 public:
     using TInstrumentFrame::TInstrumentFrame;
     QWidget* bodyArea() const { return body(); }
+    using TInstrumentFrame::onEvent;
 };
 
 }  // namespace
@@ -73,14 +83,74 @@ TEST(InstrumentFrame, ScriviLogWritesThePrintableLineToTheHourlyTraceFile) {
     EXPECT_EQ(file.readAll(), "14:05:33 : TX: 14:05:33 ABC[CR][LF]\r\n14:05:33 : RX: 14:05:33 Q\r\n");
 }
 
-TEST(InstrumentFrame, BodyScrollsWhenItsControlsDoNotFit) {
+TEST(InstrumentFrame, BodyGrowsToShowItsControlsWholeWithoutAScrollBarOfItsOwn) {
     TProbeFrame frame("Axis");
     auto* far = new QLabel("far", frame.bodyArea());
     far->setGeometry(600, 900, 40, 20);
     frame.show();
     QTest::mouseClick(frame.findChild<QCheckBox*>("cbEnabled"), Qt::LeftButton);
     QTest::qWait(20);
-    auto* scroll = frame.findChild<QScrollArea*>("sbScroll");
-    EXPECT_GE(frame.bodyArea()->height(), 920);
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(frame.bodyArea()->minimumSizeHint().height(), 920);
+    EXPECT_GE(frame.minimumSizeHint().height(), 224 + 920);
+    EXPECT_EQ(frame.wholeSize().width(), 690);
+    EXPECT_TRUE(frame.findChildren<QScrollArea*>().isEmpty());
+}
+
+TEST(InstrumentFrame, AnErrorInAHandlerNamesTheInstrumentAndStaysInTheStatusLine) {
+    TRecordingDialogs::instance().clear();
+    TProbeFrame frame("GE Carescape B650");
+    auto* button = new QPushButton("Go", &frame);
+    frame.onEvent(button, &QPushButton::clicked,
+                  [] { throw TSocketError("Cannot listen on TCP port 5123: taken"); });
+    frame.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(TRecordingDialogs::instance().errors(),
+              QStringList{"GE Carescape B650: Cannot listen on TCP port 5123: taken"});
+    EXPECT_EQ(frame.findChild<QLabel*>("lStatus")->text(),
+              "Last error: Cannot listen on TCP port 5123: taken");
+}
+
+TEST(InstrumentFrame, StatusLineFollowsAWatchedServer) {
+    TInstrumentFrame frame("Axis");
+    auto* server = new TTcpServer(&frame);
+    server->setOnExecute([](TTcpConnection& connection) { connection.waitForInput(50); });
+    frame.watch(server);
+    auto status = [&] {
+        frame.refreshStatus();
+        return frame.findChild<QLabel*>("lStatus")->text();
+    };
+    EXPECT_EQ(status(), "Not listening");
+    server->listenOn(0);
+    const quint16 port = server->listeningPort();
+    EXPECT_EQ(status(), QString("Listening on :%1 \u00b7 0 clients").arg(port));
+    TFakeClient one, two;
+    ASSERT_TRUE(one.connectTo(port));
+    ASSERT_TRUE(two.connectTo(port));
+    EXPECT_TRUE(waitUntil([&] { return status() == QString("Listening on :%1 \u00b7 2 clients").arg(port); }))
+        << status().toStdString();
+    two.close();
+    EXPECT_TRUE(waitUntil([&] { return status() == QString("Listening on :%1 \u00b7 1 client").arg(port); }))
+        << status().toStdString();
+    server->deactivate();
+    EXPECT_EQ(status(), "Not listening");
+}
+
+TEST(InstrumentFrame, StatusLineFollowsAWatchedClientPort) {
+    TInstrumentFrame frame("eGateway7");
+    auto* port = new TSocketPort(&frame);
+    frame.watch(port);
+    auto status = [&] {
+        frame.refreshStatus();
+        return frame.findChild<QLabel*>("lStatus")->text();
+    };
+    EXPECT_EQ(status(), "Not connected");
+    TFakeServer middleware;
+    const quint16 listening = middleware.listen();
+    port->setRemoteAddress("127.0.0.1");
+    port->setRemotePort(QString::number(listening));
+    port->open();
+    EXPECT_TRUE(waitUntil([&] { return status() == QString("Connected to 127.0.0.1:%1").arg(listening); }))
+        << status().toStdString();
+    port->close();
+    EXPECT_EQ(status(), "Not connected");
 }

@@ -228,7 +228,8 @@ TEST_P(CozyBabyBadInputTest, EndsAtMostThatConnectionAndReportsOnce) {
     } else {
         EXPECT_TRUE(culprit.waitForDisconnect());
         ASSERT_TRUE(waitUntil([this] { return !fDialogs.errors().isEmpty(); }));
-        EXPECT_TRUE(fDialogs.errors().at(0).startsWith(GetParam().error + " (connection from 127.0.0.1:"))
+        EXPECT_TRUE(fDialogs.errors().at(0).startsWith("Cozy Baby: " + GetParam().error +
+                                                       " (connection from 127.0.0.1:"))
             << fDialogs.errors().at(0).toStdString();
     }
     EXPECT_EQ(traffic.entries().size(), 0);
@@ -388,7 +389,8 @@ TEST_F(CozyBabyFrameTest, ARefusedConnectionIsReportedAndLeavesNoLine) {
     file.close();
     const quint16 port = freeTcpPort();
     edit("ePort")->setText(QString::number(port));
-    const QString refused = QStringLiteral("Cannot connect to 127.0.0.1:%1: Connection refused").arg(port);
+    const QString refused =
+        QStringLiteral("Cozy Baby: Cannot connect to 127.0.0.1:%1: Connection refused").arg(port);
 
     chooseAction(3);
     EXPECT_EQ(fDialogs.errors(), QStringList{refused});

@@ -167,3 +167,17 @@ TEST_F(ArticSunFrameTest, PortInUseIsReportedAndTheNextSendTriesAgain) {
 }
 
 }  // namespace
+
+TEST_F(ArticSunFrameTest, ListensOnIPv4OnlyAndItsStatusLineSaysSo) {
+    auto statusLine = [this] {
+        panel->refreshStatus();
+        return control<QLabel>("lStatus")->text();
+    };
+    EXPECT_EQ(statusLine(), "Not listening");
+    const quint16 listening = open();
+    TFakeClient overIPv6;
+    EXPECT_FALSE(overIPv6.connectTo(listening, "::1"));
+    EXPECT_EQ(statusLine(), QString("Listening on :%1 \u00b7 0 clients").arg(listening));
+    auto client = connectClient(listening);
+    EXPECT_EQ(statusLine(), QString("Listening on :%1 \u00b7 1 client").arg(listening));
+}

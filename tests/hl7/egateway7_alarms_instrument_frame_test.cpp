@@ -198,3 +198,18 @@ TEST_F(EGateway7Panel, AMessageTooLongForThePortStopsItsReplayOnly) {
     EXPECT_TRUE(alarms.received().isEmpty()) << "nothing of the refused message is sent";
     EXPECT_FALSE(sent().contains("Alarm:" + longAlarm));
 }
+
+TEST_F(EGateway7Panel, TheStatusLineSaysWhichPortsAreConnected) {
+    auto statusLine = [this] {
+        panel->refreshStatus();
+        return control<QLabel>("lStatus")->text();
+    };
+    EXPECT_EQ(statusLine(), "Not connected \u00b7 Not connected");
+    click("cAuto");
+    tick(true);
+    const QString connected = QString("Connected to 127.0.0.1:%1 \u00b7 Not connected").arg(alarms.port());
+    EXPECT_TRUE(waitUntil([&] { return statusLine() == connected; })) << statusLine().toStdString();
+    alarms.closeConnection();
+    EXPECT_TRUE(waitUntil([&] { return statusLine() == "Not connected \u00b7 Not connected"; }))
+        << statusLine().toStdString();
+}

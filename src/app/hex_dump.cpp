@@ -1,0 +1,38 @@
+#include "app/hex_dump.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+const qsizetype kPerLine = 16;
+
+QString dumpLine(const QByteArray& aBytes, qsizetype aOffset) {
+    const QByteArray chunk = aBytes.mid(aOffset, kPerLine);
+    QString hex;
+    QString shown;
+    for (const char c : chunk) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        shown += byte >= 0x20 && byte < 0x7F ? QLatin1Char(c) : QLatin1Char('.');
+    }
+    return QStringLiteral("%1  %2 |%3|")
+        .arg(aOffset, 8, 16, QLatin1Char('0'))
+        .arg(hex, -3 * kPerLine)
+        .arg(shown);
+}
+
+}  // namespace
+
+QByteArray THexDump::bytesOf(const QString& aText) {
+    const bool narrow = std::all_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    return narrow ? aText.toLatin1() : aText.toUtf8();
+}
+
+QString THexDump::dump(const QByteArray& aBytes, qsizetype aLimit) {
+    QStringList lines;
+    const QByteArray shown = aBytes.left(aLimit);
+    for (qsizetype offset = 0; offset < shown.size(); offset += kPerLine) lines << dumpLine(shown, offset);
+    if (shown.size() < aBytes.size()) lines << QStringLiteral("\u2026 %1 bytes in all").arg(aBytes.size());
+    return lines.join('\n');
+}

@@ -1,0 +1,204 @@
+#include "app/traffic_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+#include <thread>
+#include <vector>
+
+#include "app/control_driver.h"
+#include "app/frame_factory.h"
+#include "app/hex_dump.h"
+#include "app/main_form.h"
+#include "app/traffic_filter.h"
+#include "core/instrument_frame.h"
+#include "platform/app_context.h"
+#include "platform/clock.h"
+#include "temp_folder.h"
+#include "wait_until.h"
+
+namespace {
+
+const QStringList kInstruments{"Axis", "Cozy Baby", "GE Carescape B650"};
+
+// The main window with bare panels, its traffic pane fed through the event bus
+// as the simulators feed it.
+class TrafficView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+        TAppContext::setExecutablePath("/opt/tessaly/tessaly");
+        form = std::make_unique<TMainForm>([](const QString& name, QWidget* parent, QObject*) {
+            return TFrameFactory::place(new TInstrumentFrame(name), parent);
+        });
+        form->show();
+        auto* list = form->findChild<QComboBox*>("cbInstrumentList");
+        for (const QString& name : kInstruments) {
+            list->setCurrentIndex(list->findText(name));
+            QTest::mouseClick(form->findChild<QPushButton*>("bLoadInstrument"), Qt::LeftButton);
+        }
+    }
+
+    TInstrumentFrame* panel(int i) const { return form->panels().at(i); }
+    TTrafficView& view() const { return form->trafficView(); }
+    TTrafficModel& model() const { return view().model(); }
+    QStringList shown() {
+        form->flushTraffic();
+        return view().shownLines();
+    }
+    template <class T>
+    T* control(const char* name) const {
+        return form->findChild<T*>(QLatin1String(name));
+    }
+
+    TTempWorkingFolder folder;
+    TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace
+
+TEST_F(TrafficView, LinesFromSeveralThreadsKeepEachThreadsOrderInTheirColumns) {
+    std::vector<std::thread> posters;
+    for (TInstrumentFrame* poster : form->panels())
+        posters.emplace_back([poster] {
+            for (int i = 0; i < 300; ++i) poster->ScriviMemo(QString::number(i) + "\r\n", i % 2 == 0);
+        });
+    for (std::thread& poster : posters) poster.join();
+    ASSERT_TRUE(waitUntil([&] { return shown().size() == 900; }));
+
+    QList<int> next(3, 0);
+    for (int row = 0; row < model().rowCount(); ++row) {
+        auto cell = [&](int column) { return model().data(model().index(row, column)).toString(); };
+        const int p = static_cast<int>(kInstruments.indexOf(cell(TTrafficModel::ctInstrument)));
+        ASSERT_GE(p, 0) << cell(TTrafficModel::ctInstrument).toStdString();
+        const int i = next[p]++;
+        EXPECT_EQ(cell(TTrafficModel::ctTime), "14:05:33");
+        EXPECT_EQ(cell(TTrafficModel::ctDirection), i % 2 == 0 ? "RX" : "TX");
+        EXPECT_EQ(cell(TTrafficModel::ctMessage), "14.05.33 " + QString::number(i) + "[CR][LF]");
+    }
+    EXPECT_EQ(next, QList<int>({300, 300, 300}));
+    EXPECT_NE(model().data(model().index(0, 0), Qt::ForegroundRole),
+              model().data(model().index(1, 0), Qt::ForegroundRole));
+}
+
+TEST_F(TrafficView, FilterByInstrumentDirectionTextAndExpression) {
+    panel(0)->ScriviMemo("ADT^A01 bed 1", true);
+    panel(0)->ScriviMemo("ACK bed 1", false);
+    panel(1)->ScriviMemo("ADT^A01 bed 2", true);
+    panel(2)->ScriviMemo("alarm bed 12\r", false);
+    ASSERT_EQ(shown().size(), 4);
+
+    auto* instrument = control<QComboBox>("cbTrafficInstrument");
+    auto* direction = control<QComboBox>("cbTrafficDirection");
+    auto* text = control<QLineEdit>("eTrafficFilter");
+    auto* expression = control<QCheckBox>("cbTrafficRegex");
+    instrument->setCurrentIndex(instrument->findText("Axis"));
+    EXPECT_EQ(shown(),
+              QStringList({"RX: 14:05:33 14.05.33 ADT^A01 bed 1", "TX: 14:05:33 14.05.33 ACK bed 1"}));
+    direction->setCurrentIndex(direction->findText("TX"));
+    EXPECT_EQ(shown(), QStringList({"TX: 14:05:33 14.05.33 ACK bed 1"}));
+    instrument->setCurrentIndex(0);
+    direction->setCurrentIndex(0);
+    text->setText("adt");
+    EXPECT_EQ(shown().size(), 2);
+    text->setText("12[CR]");
+    EXPECT_EQ(shown(), QStringList({"TX: 14:05:33 14.05.33 alarm bed 12[CR]"}));
+    QTest::mouseClick(expression, Qt::LeftButton);
+    text->setText("bed \\d$");
+    EXPECT_EQ(shown().size(), 3);
+    text->setText("bed (");
+    EXPECT_EQ(shown().size(), 4) << "an invalid expression filters nothing";
+    EXPECT_EQ(view().lines().size(), 4);
+}
+
+TEST_F(TrafficView, ClearEmptiesThePaneAndLaterLinesStillCome) {
+    panel(0)->ScriviMemo("one", true);
+    ASSERT_EQ(shown().size(), 1);
+    QTest::mouseClick(control<QPushButton>("bClearTraffic"), Qt::LeftButton);
+    EXPECT_TRUE(view().lines().isEmpty());
+    panel(1)->ScriviMemo("two", false);
+    EXPECT_EQ(shown(), QStringList{"TX: 14:05:33 14.05.33 two"});
+}
+
+TEST_F(TrafficView, TheCapKeepsTheNewestLines) {
+    EXPECT_EQ(model().capacity(), 100000);
+    QList<TTrafficEntry> entries;
+    for (int i = 0; i < 100001; ++i) entries << TTrafficEntry{"14:05:33", "Axis", true, QString::number(i)};
+    view().append(entries.mid(0, 60000));
+    view().append(entries.mid(60000));
+    ASSERT_EQ(model().rowCount(), 100000);
+    EXPECT_EQ(model().entry(0).text, "1");
+    EXPECT_EQ(model().entry(99999).text, "100000");
+
+    model().setCapacity(10);
+    EXPECT_EQ(model().rowCount(), 10);
+    EXPECT_EQ(model().entry(0).text, "99991");
+}
+
+TEST_F(TrafficView, TheCapComesFromTheSettings) {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "Tessaly", "Tessaly")
+        .setValue("Traffic/MaxLines", 3);
+    TMainForm other;
+    EXPECT_EQ(other.trafficView().model().capacity(), 3);
+}
+
+TEST_F(TrafficView, SaveAndDumpGiveThePaneLinesByteForByte) {
+    panel(0)->ScriviMemo("MSH|^~\\&|X\rPID|1\r\x1c\r", true);
+    panel(1)->ScriviMemo(QString("caf\u00e9 \x01\x02") + QChar(0) + "end", false);
+    panel(2)->ScriviMemo("", true);
+    const QStringList expected{"RX: 14:05:33 14.05.33 MSH|^~\\&|X[CR]PID|1[CR][FS][CR]",
+                               "TX: 14:05:33 14.05.33 caf\u00e9 [SOH][STX][NUL]end",
+                               "RX: 14:05:33 14.05.33 "};
+    ASSERT_EQ(shown(), expected);
+
+    const QString path = folder.filePath("traffic.txt");
+    view().saveTo(path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), (expected.join('\n') + '\n').toUtf8());
+    EXPECT_EQ(TControlDriver::text(&view()), expected);
+    EXPECT_EQ(TControlDriver::kind(form->findChild<QWidget*>("Memo1")), "memo");
+}
+
+TEST_F(TrafficView, ALongLineShowsItsHeadAndLengthWhileDetailAndSaveKeepItWhole) {
+    const QString big = QString(4 * 1024 * 1024, 'x') + "\r";
+    panel(0)->ScriviMemo(big, true);
+    ASSERT_EQ(shown().size(), 1);
+    const QString cell = model().data(model().index(0, TTrafficModel::ctMessage)).toString();
+    EXPECT_TRUE(cell.startsWith("14.05.33 xxx"));
+    EXPECT_LT(cell.size(), 64 * 1024 + 100);
+    EXPECT_TRUE(cell.endsWith("(4194314 characters in all)")) << cell.right(60).toStdString();
+
+    auto* table = control<QTableView>("tvTraffic");
+    table->selectRow(0);
+    const QString detail = control<QPlainTextEdit>("mTrafficDetail")->toPlainText();
+    EXPECT_TRUE(detail.startsWith("RX: 14:05:33 14.05.33 " + big.left(100)));
+    EXPECT_TRUE(QString(detail).remove('\n').contains(QString(4 * 1024 * 1024, 'x') + "[CR]4194314 bytes"));
+    EXPECT_TRUE(
+        detail.contains("00000000  31 34 2E 30 35 2E 33 33 20 78 78 78 78 78 78 78  |14.05.33 xxxxxxx|"));
+
+    view().saveTo(folder.filePath("big.txt"));
+    EXPECT_EQ(QFileInfo(folder.filePath("big.txt")).size(), 22 + 4 * 1024 * 1024 + 4 + 1);
+    EXPECT_EQ(view().selectedText(), "RX: 14:05:33 14.05.33 " + QString(4 * 1024 * 1024, 'x') + "[CR]");
+}
+
+TEST(HexDump, SixteenBytesALineWithTheirCharactersAndACutWithTheFullCount) {
+    EXPECT_EQ(THexDump::dump(QByteArray("AB\0\xff", 4), 100),
+              "00000000  41 42 00 FF                                      |AB..|");
+    const QByteArray twenty(20, 'a');
+    EXPECT_EQ(THexDump::dump(twenty, 16),
+              "00000000  61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61  |aaaaaaaaaaaaaaaa|\n"
+              "\u2026 20 bytes in all");
+    EXPECT_EQ(THexDump::bytesOf(QString("A") + QChar(0xE9)), QByteArray("A\xe9"));
+    EXPECT_EQ(THexDump::bytesOf(QString("A") + QChar(0x20AC)), QByteArray("A\xe2\x82\xac"));
+}
