@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/frame_factory.h"
+#include "app/panel_names.h"
 #include "app/preselection.h"
 #include "core/instrument_frame.h"
 #include "core/message_notification.h"
@@ -188,6 +189,7 @@ bool TMainForm::LoadInstrumentFrame(const QString& aName) {
         return false;
     }
     lLoadMessage->hide();
+    TPanelNames::number(*frame, panels());
     frame->show();
     return true;
 }

@@ -19,9 +19,15 @@ public:
     const QString& InstrumentName() const { return FInstrumentName; }
 
     // Posts the text, stamped "hh.nn.ss ", to the traffic pane; returns at once.
-    void ScriviMemo(const QString& aMessage, bool aRX);
+    // Without wire bytes the capture gets the text's Latin-1 bytes.
+    void ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes = {},
+                    const QString& aPeerAddress = {}, quint16 aPeerPort = 0);
     // Appends the text to the instrument's hourly trace log; raises TIOError on failure.
     void ScriviLog(const QString& aMessage, bool aRX);
+
+    // A second panel of the same instrument gets a numbered name: its object name,
+    // its header and its log name show it. Set before the panel starts serving.
+    void setAutomationName(const QString& aName, int aNumber);
 
 protected:
     // Shows the body exactly while Enable is ticked; simulators extend it.
@@ -46,6 +52,7 @@ protected:
 
 private:
     QWidget* fBodyArea;
+    QString fLogName;
 };
 
 #include "platform/error_reporter.h"

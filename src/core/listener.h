@@ -21,7 +21,8 @@ public:
 
     // The reply as the traffic pane and the log show it.
     QString shown() const;
-    void writeTo(TTcpConnection& aConnection) const;
+    // The bytes as they go on the wire.
+    QByteArray wire() const;
 
 private:
     std::variant<QString, QByteArray> fContent;
@@ -84,7 +85,8 @@ public:
 
 private:
     void pass(TTcpConnection& aConnection, const TPass& aPass);
-    void report(const QString& aText, bool aRX, bool aLog);
+    void report(const QString& aText, bool aRX, bool aLog, const QByteArray& aBytes,
+                const TTcpConnection& aPeer);
     void setButtonStates(bool aStart, bool aStop);
 
     TInstrumentFrame* fPanel;
