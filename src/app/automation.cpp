@@ -90,8 +90,8 @@ void TAutomation::runNext() {
     } catch (const TError& error) {
         fErr("error: " + error.text());
         emit ran(action, error.text());
-        stop();
         emit failed();
+        stop();
     }
 }
 
@@ -178,8 +178,8 @@ void TAutomation::endExpectation(const QString& failure) {
     }
     fErr("failed: " + fExpectAction + ": " + failure);
     emit ran(fExpectAction, failure);
-    stop();
     emit expectationFailed();
+    stop();
 }
 
 void TAutomation::abandon() {

@@ -39,7 +39,7 @@ void TCaptureWriter::close() {
 }
 
 void TCaptureWriter::run() {
-    std::vector<TTrafficEvent> batch;
+    std::deque<TTrafficEvent> batch;
     for (;;) {
         {
             std::unique_lock lock(fLock);

@@ -3,9 +3,9 @@
 #include <QString>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "app/traffic_event.h"
 
@@ -35,7 +35,7 @@ private:
     QString fError;
     std::mutex fLock;
     std::condition_variable fWake;
-    std::vector<TTrafficEvent> fQueue;
+    std::deque<TTrafficEvent> fQueue;
     bool fClosing = false;
     std::thread fThread;
 };

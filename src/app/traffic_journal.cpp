@@ -32,7 +32,11 @@ void TTrafficJournal::add(const TMessageNotification& notification) {
         std::lock_guard lock(fLock);
         event.sequence = ++fLast;
         fEvents.push_back(event);
-        if (qsizetype(fEvents.size()) > kKept) fEvents.pop_front();
+        fKeptBytes += event.bytes.size();
+        while (qsizetype(fEvents.size()) > kKept || (fKeptBytes > kKeptBytes && fEvents.size() > 1)) {
+            fKeptBytes -= fEvents.front().bytes.size();
+            fEvents.pop_front();
+        }
         // Under the lock, so the sink sees the events in sequence order.
         if (fSink) fSink(event);
     }

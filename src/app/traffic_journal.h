@@ -18,8 +18,9 @@ class TTrafficJournal : public QObject {
 public:
     // Called on the posting thread; must not block.
     using Sink = std::function<void(const TTrafficEvent&)>;
-    // The journal keeps this many of the latest events.
+    // The journal keeps at most this many of the latest events, and this many bytes of them.
     static constexpr qsizetype kKept = 100000;
+    static constexpr qsizetype kKeptBytes = 64 * 1024 * 1024;
 
     explicit TTrafficJournal(QObject* parent = nullptr);
     ~TTrafficJournal() override;
@@ -42,6 +43,7 @@ private:
     mutable std::mutex fLock;
     std::deque<TTrafficEvent> fEvents;
     qint64 fLast = 0;
+    qsizetype fKeptBytes = 0;
     Sink fSink;
     bool fSubscribed = false;
 };

@@ -152,7 +152,12 @@ TEST(LabRun, ReportAndCaptureAreWholeAfterSigterm) {
     TFakeClient middleware;
     ASSERT_TRUE(connectWhileRunning(program, middleware, port));
     middleware.send("status?");
-    ASSERT_TRUE(waitUntil([&] { return junitCases(folder.filePath("report.xml")).size() == 1; }, 10s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return junitCases(folder.filePath("report.xml")).size() == 1 &&
+                   middleware.received().endsWith("</Pump>\r\n");
+        },
+        10s));
     program.terminate();
     ASSERT_TRUE(program.finish(5s));
     EXPECT_EQ(program.exitCode(), 1);
@@ -280,6 +285,7 @@ TEST_F(ControlApi, DrivesThePanelsAndReadsTheTrafficBack) {
     EXPECT_EQ(answer.status, 200);
     EXPECT_TRUE(answer.body["ok"].toBool());
 
+    ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
     answer = ask(port, "GET", "/traffic?since=1");
     ASSERT_EQ(answer.status, 200);
     const QJsonArray events = answer.body["events"].toArray();

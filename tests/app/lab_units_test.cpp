@@ -110,9 +110,12 @@ TEST(JUnitReport, ReadsBackWithCountsAndEscapedTexts) {
                     ' ' + attributes.value("time").toString() + ' ' + attributes.value("message").toString();
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(seen, QStringList({"testsuites 2 1 tessaly 5.250 ", "testsuite 2 1 tessaly 5.250 ",
-                                 "testcase   expect TX \"<a>&b\" 0.250 ", "testcase   expect RX x 5.000 ",
-                                 "failure      no RX line matched \"x\" within 5000 ms"}));
+    EXPECT_EQ(seen.join('|').toStdString(),
+              QStringList({"testsuites 2 1 tessaly 5.250 ", "testsuite 2 1 tessaly 5.250 ",
+                           "testcase   expect TX \"<a>&b\" 0.250 ", "testcase   expect RX x 5.000 ",
+                           "failure     no RX line matched \"x\" within 5000 ms"})
+                  .join('|')
+                  .toStdString());
 }
 
 TEST(CaptureWriter, KeepsEveryEventFromManyThreadsWhole) {
@@ -181,8 +184,10 @@ TEST(ControlServer, ReadsActionsAsLinesOrJson) {
     for (const auto& c : cases) {
         QStringList actions;
         const QString error = TControlServer::readActions(c.body, actions);
-        EXPECT_TRUE(error.startsWith(c.error) && (error.isEmpty() == QByteArray(c.error).isEmpty()))
-            << error.toStdString();
+        if (*c.error)
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        else
+            EXPECT_EQ(error, "");
         if (error.isEmpty()) {
             EXPECT_EQ(actions, c.actions);
         }
