@@ -150,6 +150,7 @@ void TAutomation::expect(const QString& action, const QString& words) {
     fExpectation = TExpectation::parse(words);
     fExpectAction = action.trimmed();
     fExpectClock.start();
+    fScanned = 0;
     fExpectWatch = connect(
         fTraffic, &TTrafficJournal::added, this, [this] { checkExpectation(); }, Qt::QueuedConnection);
     fExpectDeadline.start(fExpectation->withinMs);
@@ -158,7 +159,8 @@ void TAutomation::expect(const QString& action, const QString& words) {
 
 void TAutomation::checkExpectation() {
     if (!fExpectation) return;
-    for (const TTrafficEvent& event : fTraffic->since(0)) {
+    for (const TTrafficEvent& event : fTraffic->since(fScanned)) {
+        fScanned = event.sequence;
         if (fMet.contains(event.sequence) || !fExpectation->matches(event)) continue;
         fMet.insert(event.sequence);
         endExpectation(QString());
@@ -197,20 +199,16 @@ QWidget* TAutomation::control(const QString& name) const {
     for (QWidget* widget : fForm.findChildren<QWidget*>(name))
         if (!insidePanel(widget)) return widget;
     QList<QWidget*> onPanels;
+    QStringList candidates;
     for (TInstrumentFrame* panel : fForm.panels())
-        if (auto* found = panel->findChild<QWidget*>(name)) onPanels << found;
+        if (auto* found = panel->findChild<QWidget*>(name)) {
+            onPanels << found;
+            candidates << panel->objectName() + '.' + name;
+        }
     if (onPanels.size() == 1) return onPanels.first();
-    if (onPanels.size() > 1) {
-        QStringList candidates;
-        for (const QWidget* found : onPanels)
-            for (const QWidget* w = found; w; w = w->parentWidget())
-                if (qobject_cast<const TInstrumentFrame*>(w)) {
-                    candidates << w->objectName() + '.' + name;
-                    break;
-                }
+    if (onPanels.size() > 1)
         throw TError("unknown control " + name +
                      ": several panels have it, name the panel: " + candidates.join(", "));
-    }
     throw TError("unknown control " + name);
 }
 

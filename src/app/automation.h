@@ -76,6 +76,8 @@ private:
     QElapsedTimer fExpectClock;
     QTimer fExpectDeadline;
     QMetaObject::Connection fExpectWatch;
+    // The last event the waiting expectation has looked at.
+    qint64 fScanned = 0;
     // Each traffic event meets at most one expectation.
     QSet<qint64> fMet;
 };

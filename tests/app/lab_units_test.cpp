@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/capture_writer.h"
+#include "app/command_line.h"
 #include "app/control_server.h"
 #include "app/expectation.h"
 #include "app/http_request.h"
@@ -192,4 +193,30 @@ TEST(ControlServer, ReadsActionsAsLinesOrJson) {
             EXPECT_EQ(actions, c.actions);
         }
     }
+}
+
+TEST(CommandLine, LabOptionsTakeTheirValues) {
+    const TCommandLine line =
+        TCommandLine::parse({"--junit", "r.xml", "--capture", "c.jsonl", "--control", "8765",
+                             "--control-address", "::1", "--control-token", "t", "ge"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.junitPath, "r.xml");
+    EXPECT_EQ(line.capturePath, "c.jsonl");
+    EXPECT_EQ(line.controlPort, 8765);
+    EXPECT_EQ(line.controlAddress, "::1");
+    EXPECT_EQ(line.controlToken, "t");
+    EXPECT_EQ(line.positional, QStringList{"ge"});
+    EXPECT_EQ(TCommandLine::parse({}).controlAddress, "127.0.0.1");
+
+    const struct {
+        QStringList arguments;
+        const char* error;
+    } cases[] = {
+        {{"--junit"}, "--junit needs a value"},
+        {{"--control"}, "--control needs a port from 1 to 65535"},
+        {{"--control", "0"}, "--control needs a port from 1 to 65535"},
+        {{"--control", "65536"}, "--control needs a port from 1 to 65535"},
+        {{"--control-address", "localhost"}, "--control-address needs an IP address: localhost"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TCommandLine::parse(c.arguments).error, c.error);
 }
