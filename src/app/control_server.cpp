@@ -194,6 +194,7 @@ void TControlServer::runActions(const THttpRequest& request, const Respond& resp
         fForm, actions, false, [collected](const QString& line) { collected->output.append(line); },
         [collected](const QString& line) { collected->errors.append(line); });
     automation->setTraffic(&fTraffic);
+    if (fOnAutomation) fOnAutomation(*automation);
     automation->setQuit([this] { QTimer::singleShot(100, &fForm, [this] { fForm.close(); }); });
     connect(automation, &TAutomation::ran, automation,
             [collected](const QString& action, const QString& problem) {

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <functional>
 
 struct THttpRequest;
 class QTcpSocket;
+class TAutomation;
 class TMainForm;
 class TTrafficJournal;
 
@@ -20,6 +22,10 @@ public:
     // An empty token lets every request in.
     TControlServer(TMainForm& form, TTrafficJournal& traffic, QByteArray token, QObject* parent = nullptr);
 
+    // Called with each automation a request starts, before it runs.
+    void setOnAutomation(std::function<void(TAutomation&)> onAutomation) {
+        fOnAutomation = std::move(onAutomation);
+    }
     // Returns an error text, empty when it listens.
     QString listen(const QHostAddress& address, quint16 port);
     quint16 port() const { return fServer.serverPort(); }
@@ -50,6 +56,7 @@ private:
     TMainForm& fForm;
     TTrafficJournal& fTraffic;
     QByteArray fToken;
+    std::function<void(TAutomation&)> fOnAutomation;
     // Before the server, so its sockets still find them while it is destroyed.
     int fConnections = 0;
     bool fBusy = false;

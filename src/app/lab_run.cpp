@@ -30,21 +30,24 @@ QString TLabRun::start() {
     }
     if (fCommandLine.controlPort == 0) return {};
     fControl = std::make_unique<TControlServer>(fForm, fTraffic, fCommandLine.controlToken.toUtf8());
+    fControl->setOnAutomation([this](TAutomation& automation) { record(automation); });
     return fControl->listen(QHostAddress(fCommandLine.controlAddress), fCommandLine.controlPort);
 }
 
 void TLabRun::watch(TAutomation& automation) {
     automation.setTraffic(&fTraffic);
+    record(automation);
+    connect(&automation, &TAutomation::expectationFailed, this, [] { QCoreApplication::exit(1); });
+}
+
+void TLabRun::record(TAutomation& automation) {
     connect(&automation, &TAutomation::expectationDone, this,
             [this](const QString& action, double seconds, const QString& failure) {
+                if (!failure.isEmpty()) fExpectationFailed = true;
                 if (!fReport) return;
                 fReport->add(action, seconds, failure);
                 writeReport();
             });
-    connect(&automation, &TAutomation::expectationFailed, this, [this] {
-        fExpectationFailed = true;
-        QCoreApplication::exit(1);
-    });
 }
 
 int TLabRun::finish(int status) {

@@ -24,7 +24,8 @@ public:
 
     // Opens the capture and the control API; returns an error text, empty when both are up.
     QString start();
-    // Hands the automation the traffic and takes its expectations' outcomes.
+    // Hands the automation the traffic and takes its expectations' outcomes; an
+    // unmet one ends the run.
     void watch(TAutomation& automation);
     // Writes the report, flushes the capture and returns the exit status for the event loop's one.
     int finish(int status);
@@ -33,6 +34,8 @@ public:
     static void quietPlatformNoise();
 
 private:
+    // The outcomes of an automation's expectations go into the report and the exit status.
+    void record(TAutomation& automation);
     void writeReport();
 
     const TCommandLine& fCommandLine;

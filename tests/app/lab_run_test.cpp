@@ -263,13 +263,14 @@ protected:
         EXPECT_TRUE(program.finish(5s));
     }
 
+    TTempWorkingFolder folder;
     TTessalyProcess program;
     quint16 port = 0;
     QByteArray token;
 };
 
 TEST_F(ControlApi, DrivesThePanelsAndReadsTheTrafficBack) {
-    startProgram();
+    startProgram({"--junit", folder.filePath("report.xml")});
     const quint16 pumpPort = freeTcpPort();
     THttpAnswer answer =
         ask(port, "POST", "/actions", (pumpOn(pumpPort) << "dump ePort").join('\n').toUtf8());
@@ -305,6 +306,23 @@ TEST_F(ControlApi, DrivesThePanelsAndReadsTheTrafficBack) {
     EXPECT_EQ(ask(port, "POST", "/quit").status, 200);
     ASSERT_TRUE(program.finish(5s));
     EXPECT_EQ(program.exitCode(), 0);
+    const QMap<QString, QString> cases = junitCases(folder.filePath("report.xml"));
+    ASSERT_EQ(cases.size(), 1);
+    EXPECT_EQ(cases.first(), "");
+}
+
+TEST_F(ControlApi, AnUnmetExpectationIsAnsweredAndEndsTheRunWithStatusOneLater) {
+    startProgram({"--junit", folder.filePath("report.xml")});
+    const THttpAnswer answer = ask(port, "POST", "/actions", "expect RX never within 100");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_FALSE(answer.body["ok"].toBool());
+    EXPECT_EQ(answer.body["errors"].toArray(),
+              QJsonArray{"failed: expect RX never within 100: no RX line matched \"never\" within 100 ms"});
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_EQ(ask(port, "POST", "/quit").status, 200);
+    ASSERT_TRUE(program.finish(5s));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(junitCases(folder.filePath("report.xml")).size(), 1);
 }
 
 TEST_F(ControlApi, EveryRequestNeedsTheToken) {
