@@ -7,6 +7,7 @@
 
 #include "app/control_driver.h"
 #include "app/main_form.h"
+#include "app/traffic_journal.h"
 #include "core/instrument_frame.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -68,7 +69,12 @@ TAutomation::TAutomation(TMainForm& form, QStringList actions, bool listAtEnd, W
       fActions(std::move(actions)),
       fListAtEnd(listAtEnd),
       fOut(std::move(out)),
-      fErr(std::move(err)) {}
+      fErr(std::move(err)),
+      fQuit([this] { fForm.close(); }) {
+    fExpectDeadline.setSingleShot(true);
+    connect(&fExpectDeadline, &QTimer::timeout, this,
+            [this] { endExpectation(fExpectation->failureText()); });
+}
 
 void TAutomation::start() {
     QTimer::singleShot(0, this, [this] { runNext(); });
@@ -84,9 +90,15 @@ void TAutomation::runNext() {
         run(action);
     } catch (const TError& error) {
         fErr("error: " + error.text());
-        fFinished = true;
+        emit ran(action, error.text());
         emit failed();
+        stop();
     }
+}
+
+void TAutomation::stop() {
+    fFinished = true;
+    emit done();
 }
 
 void TAutomation::run(const QString& action) {
@@ -125,15 +137,63 @@ void TAutomation::run(const QString& action) {
         // The window as it is drawn now, for screenshots of a run.
         if (!fForm.grab().save(rest.trimmed(), "PNG"))
             throw TError("cannot write the picture " + rest.trimmed());
+    } else if (verb == "expect") {
+        expect(action, rest);
+        return;
     } else if (verb == "quit") {
-        fFinished = true;
         if (fListAtEnd) printList();
-        fForm.close();
+        emit ran(action, QString());
+        stop();
+        fQuit();
         return;
     } else {
         throw TError("unknown action: " + action.trimmed());
     }
+    emit ran(action, QString());
     QTimer::singleShot(delay, this, [this] { runNext(); });
+}
+
+void TAutomation::expect(const QString& action, const QString& words) {
+    if (!fTraffic) throw TError("expect needs the traffic: " + action.trimmed());
+    fExpectation = TExpectation::parse(words);
+    fExpectAction = action.trimmed();
+    fExpectClock.start();
+    fScanned = 0;
+    fExpectWatch = connect(
+        fTraffic, &TTrafficJournal::added, this, [this] { checkExpectation(); }, Qt::QueuedConnection);
+    fExpectDeadline.start(fExpectation->withinMs);
+    checkExpectation();
+}
+
+void TAutomation::checkExpectation() {
+    if (!fExpectation) return;
+    for (const TTrafficEvent& event : fTraffic->since(fScanned)) {
+        fScanned = event.sequence;
+        if (fMet.contains(event.sequence) || !fExpectation->matches(event)) continue;
+        fMet.insert(event.sequence);
+        endExpectation(QString());
+        return;
+    }
+}
+
+void TAutomation::endExpectation(const QString& failure) {
+    disconnect(fExpectWatch);
+    fExpectDeadline.stop();
+    fExpectation.reset();
+    emit expectationDone(fExpectAction, double(fExpectClock.elapsed()) / 1000, failure);
+    if (failure.isEmpty()) {
+        emit ran(fExpectAction, QString());
+        QTimer::singleShot(0, this, [this] { runNext(); });
+        return;
+    }
+    fErr("failed: " + fExpectAction + ": " + failure);
+    emit ran(fExpectAction, failure);
+    emit expectationFailed();
+    stop();
+}
+
+void TAutomation::abandon() {
+    if (fExpectation) endExpectation(QStringLiteral("the run ended before it was met"));
 }
 
 QWidget* TAutomation::control(const QString& name) const {
@@ -147,29 +207,39 @@ QWidget* TAutomation::control(const QString& name) const {
     for (QWidget* widget : fForm.findChildren<QWidget*>(name))
         if (!insidePanel(widget)) return widget;
     QList<QWidget*> onPanels;
+    QStringList candidates;
     for (TInstrumentFrame* panel : fForm.panels())
-        if (auto* found = panel->findChild<QWidget*>(name)) onPanels << found;
+        if (auto* found = panel->findChild<QWidget*>(name)) {
+            onPanels << found;
+            candidates << panel->objectName() + '.' + name;
+        }
     if (onPanels.size() == 1) return onPanels.first();
     if (onPanels.size() > 1)
-        throw TError("unknown control " + name + ": several panels have it, name the panel");
+        throw TError("unknown control " + name +
+                     ": several panels have it, name the panel: " + candidates.join(", "));
     throw TError("unknown control " + name);
 }
 
-void TAutomation::printList() const {
-    auto print = [this](const QString& prefix, const QWidget* root, bool skipPanels) {
+QList<std::array<QString, 3>> TAutomation::controlRows(const TMainForm& form) {
+    QList<std::array<QString, 3>> rows;
+    auto add = [&rows](const QString& prefix, const QWidget* root, bool skipPanels) {
         for (const QWidget* control : controlsIn(root, skipPanels))
-            fOut(prefix + control->objectName() + ' ' + TControlDriver::kind(control) + ' ' +
-                 TControlDriver::value(control));
+            rows.append({prefix + control->objectName(), TControlDriver::kind(control),
+                         TControlDriver::value(control)});
     };
-    print(QString(), &fForm, true);
-    for (const TInstrumentFrame* panel : fForm.panels()) print(panel->objectName() + '.', panel, false);
+    add(QString(), &form, true);
+    for (const TInstrumentFrame* panel : form.panels()) add(panel->objectName() + '.', panel, false);
+    return rows;
+}
+
+void TAutomation::printList() const {
+    for (const auto& [name, kind, value] : controlRows(fForm)) fOut(name + ' ' + kind + ' ' + value);
 }
 
 void TAutomation::finish() {
     if (fFinished) return;
-    fFinished = true;
-    if (!fListAtEnd) return;
-    printList();
+    if (fListAtEnd) printList();
+    stop();
     // A listing with nothing to do is all the run was for.
-    if (fActions.isEmpty()) fForm.close();
+    if (fListAtEnd && fActions.isEmpty()) fForm.close();
 }

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <array>
 #include <functional>
+#include <optional>
+
+#include "app/expectation.h"
 
 class TMainForm;
+class TTrafficJournal;
 class QWidget;
 
 // Runs command-line actions against the main window through the event loop,
@@ -17,20 +25,41 @@ public:
 
     TAutomation(TMainForm& form, QStringList actions, bool listAtEnd, Writer out, Writer err);
 
+    // Where expect looks for traffic; without it expect cannot run.
+    void setTraffic(TTrafficJournal* traffic) { fTraffic = traffic; }
+    // What quit does; closing the window unless set.
+    void setQuit(std::function<void()> quit) { fQuit = std::move(quit); }
     // Starts with the next turn of the event loop.
     void start();
     bool finished() const { return fFinished; }
+    // An expectation still waiting fails now, as the run ends before it is met.
+    void abandon();
+
+    // NAME KIND VALUE of every control of the window and the loaded panels.
+    static QList<std::array<QString, 3>> controlRows(const TMainForm& form);
 
 signals:
     // An action could not be carried out: the program ends with status 2.
     void failed();
+    // An expectation was not met: the program ends with status 1.
+    void expectationFailed();
+    // Each expectation's outcome; an empty failure is a pass.
+    void expectationDone(const QString& action, double seconds, const QString& failure);
+    // Each action carried out, or the reason it could not be.
+    void ran(const QString& action, const QString& error);
+    // Every action ran or the run stopped.
+    void done();
 
 private:
     void runNext();
     void run(const QString& action);
+    void expect(const QString& action, const QString& words);
+    void checkExpectation();
+    void endExpectation(const QString& failure);
     QWidget* control(const QString& name) const;
     void printList() const;
     void finish();
+    void stop();
 
     TMainForm& fForm;
     QStringList fActions;
@@ -38,4 +67,17 @@ private:
     Writer fOut, fErr;
     qsizetype fNext = 0;
     bool fFinished = false;
+    std::function<void()> fQuit;
+
+    TTrafficJournal* fTraffic = nullptr;
+    // The expectation being waited for, with its action text.
+    std::optional<TExpectation> fExpectation;
+    QString fExpectAction;
+    QElapsedTimer fExpectClock;
+    QTimer fExpectDeadline;
+    QMetaObject::Connection fExpectWatch;
+    // The last event the waiting expectation has looked at.
+    qint64 fScanned = 0;
+    // Each traffic event meets at most one expectation.
+    QSet<qint64> fMet;
 };

@@ -1,6 +1,20 @@
 #include "app/command_line.h"
 
 #include <QFile>
+#include <QHostAddress>
+
+namespace {
+
+// The options that take a value, and where it goes.
+QString* textOption(TCommandLine& line, const QString& option) {
+    if (option == "--junit") return &line.junitPath;
+    if (option == "--capture") return &line.capturePath;
+    if (option == "--control-address") return &line.controlAddress;
+    if (option == "--control-token") return &line.controlToken;
+    return nullptr;
+}
+
+}  // namespace
 
 TCommandLine TCommandLine::parse(const QStringList& arguments) {
     TCommandLine line;
@@ -14,6 +28,20 @@ TCommandLine TCommandLine::parse(const QStringList& arguments) {
             line.traffic = true;
         } else if (argument == "--list") {
             line.list = true;
+        } else if (argument == "--help") {
+            line.help = true;
+        } else if (argument == "--version") {
+            line.version = true;
+        } else if (QString* value = textOption(line, argument)) {
+            if (i + 1 >= arguments.size())
+                line.error = argument + " needs a value";
+            else
+                *value = arguments.at(++i);
+        } else if (argument == "--control") {
+            bool ok = false;
+            const uint port = i + 1 < arguments.size() ? arguments.at(++i).toUInt(&ok) : 0;
+            if (!ok || port == 0 || port > 65535) line.error = "--control needs a port from 1 to 65535";
+            line.controlPort = quint16(port);
         } else if (argument == "--do" || argument == "--script") {
             if (i + 1 >= arguments.size()) {
                 line.error = argument + " needs a value";
@@ -26,6 +54,8 @@ TCommandLine TCommandLine::parse(const QStringList& arguments) {
             line.error = "unknown option " + argument;
         }
     }
+    if (line.error.isEmpty() && QHostAddress(line.controlAddress).isNull())
+        line.error = "--control-address needs an IP address: " + line.controlAddress;
     return line;
 }
 

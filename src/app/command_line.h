@@ -10,6 +10,15 @@ struct TCommandLine {
     bool headless = false;
     bool traffic = false;
     bool list = false;
+    bool help = false;
+    bool version = false;
+    // Empty when not asked for.
+    QString junitPath;
+    QString capturePath;
+    // The control API's port; 0 when it is off.
+    quint16 controlPort = 0;
+    QString controlAddress = QStringLiteral("127.0.0.1");
+    QString controlToken;
     // --do actions and the lines of --script files, in the order given.
     QStringList actions;
     // Set when the command line cannot be used; the program then stops with status 2.

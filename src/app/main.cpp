@@ -6,7 +6,10 @@
 #include "app/application.h"
 #include "app/automation.h"
 #include "app/command_line.h"
+#include "app/counting_dialogs.h"
 #include "app/headless_dialogs.h"
+#include "app/help_text.h"
+#include "app/lab_run.h"
 #include "app/main_form.h"
 #include "app/shutdown_signals.h"
 #include "app/widget_dialogs.h"
@@ -48,7 +51,16 @@ int main(int argc, char* argv[]) {
         writeLine(stderr, "error: " + commandLine.error);
         return 2;
     }
-    if (commandLine.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (commandLine.help || commandLine.version) {
+        std::fputs(
+            commandLine.help ? THelpText::text().toLocal8Bit().constData() : "tessaly " TESSALY_VERSION "\n",
+            stdout);
+        return 0;
+    }
+    if (commandLine.headless) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        TLabRun::quietPlatformNoise();
+    }
     if (displayMissing()) {
         writeLine(stderr,
                   "error: no display to open the window on; run with --headless to start without one");
@@ -57,10 +69,14 @@ int main(int argc, char* argv[]) {
 
     TApplication app(argc, argv);
     TAppContext::setArguments(commandLine.positional);
+    std::unique_ptr<TDialogs> shown;
     if (commandLine.headless)
-        TDialogs::install(std::make_unique<THeadlessDialogs>());
+        shown = std::make_unique<THeadlessDialogs>();
     else
-        TDialogs::install(std::make_unique<TWidgetDialogs>());
+        shown = std::make_unique<TWidgetDialogs>();
+    auto dialogs = std::make_unique<TCountingDialogs>(std::move(shown));
+    const TCountingDialogs& counted = *dialogs;
+    TDialogs::install(std::move(dialogs));
 
     TMainForm mainForm;
     TfrmWait waitForm;
@@ -68,12 +84,20 @@ int main(int argc, char* argv[]) {
         QObject::connect(&mainForm, &TMainForm::trafficLine,
                          [](const QString& line) { writeLine(stdout, line); });
     TShutdownSignals::closeOnSignal(mainForm);
+    TLabRun lab(commandLine, mainForm, counted);
+    if (const QString problem = lab.start(); !problem.isEmpty()) {
+        writeLine(stderr, "error: " + problem);
+        return 2;
+    }
 
     mainForm.show();
     TAutomation automation(
         mainForm, commandLine.actions, commandLine.list, [](const QString& line) { writeLine(stdout, line); },
         [](const QString& line) { writeLine(stderr, line); });
     QObject::connect(&automation, &TAutomation::failed, &app, [] { QCoreApplication::exit(2); });
+    lab.watch(automation);
     automation.start();
-    return app.exec();
+    const int status = app.exec();
+    automation.abandon();
+    return lab.finish(status);
 }

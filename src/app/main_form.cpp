@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/frame_factory.h"
+#include "app/panel_names.h"
 #include "app/preselection.h"
 #include "app/traffic_view.h"
 #include "core/instrument_frame.h"
@@ -223,6 +224,7 @@ bool TMainForm::LoadInstrumentFrame(const QString& aName) {
         return false;
     }
     lLoadMessage->hide();
+    TPanelNames::number(*frame, panels());
     frame->show();
     addPanel(frame);
     return true;

@@ -60,7 +60,7 @@ QString listening(quint16 port, int count) {
 }  // namespace
 
 TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
-    : QFrame(parent), FInstrumentName(aName) {
+    : QFrame(parent), FInstrumentName(aName), fLogName(aName) {
     setObjectName(TStringUtils::trim(aName).remove(' '));
     resize(690, 485);
     setFrameShape(QFrame::StyledPanel);
@@ -135,16 +135,26 @@ void TInstrumentFrame::setPicture(const QString& resourcePath) {
     instrumentImage->setSource(resourcePath);
 }
 
-void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX) {
+void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes,
+                                  const QString& aPeerAddress, quint16 aPeerPort) {
     const QString text = TClock::now().toString(QStringLiteral("hh.mm.ss")) + ' ' + aMessage;
-    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, FInstrumentName));
+    TTrafficOrigin origin{objectName(), FInstrumentName, aBytes.isNull() ? aMessage.toLatin1() : aBytes,
+                          aPeerAddress, aPeerPort};
+    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin)));
+}
+
+void TInstrumentFrame::setAutomationName(const QString& aName, int aNumber) {
+    setObjectName(aName);
+    fLogName = QStringLiteral("%1 %2").arg(FInstrumentName).arg(aNumber);
+    lInstrumentName->setText(QStringLiteral("%1  (%2)").arg(FInstrumentName, aName));
+    lInstrumentName->adjustSize();
 }
 
 void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
     const QString line = (aRX ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
                          TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' +
                          TStringUtils::printable(aMessage);
-    TLogManager::scriviLog(line, TLogType::ltTrace, FInstrumentName, QStringLiteral(".\\log\\"), true);
+    TLogManager::scriviLog(line, TLogType::ltTrace, fLogName, QStringLiteral(".\\log\\"), true);
 }
 
 void TInstrumentFrame::watch(TTcpServer* aServer) {

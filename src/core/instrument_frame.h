@@ -27,7 +27,9 @@ public:
     const QString& InstrumentName() const { return FInstrumentName; }
 
     // Posts the text, stamped "hh.nn.ss ", to the traffic pane; returns at once.
-    void ScriviMemo(const QString& aMessage, bool aRX);
+    // Without wire bytes the capture gets the text's Latin-1 bytes.
+    void ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes = {},
+                    const QString& aPeerAddress = {}, quint16 aPeerPort = 0);
     // Appends the text to the instrument's hourly trace log; raises TIOError on failure.
     void ScriviLog(const QString& aMessage, bool aRX);
 
@@ -47,6 +49,9 @@ public:
     void refreshStatus();
     // The size that shows header and body whole, whether the body shows or not.
     QSize wholeSize() const;
+    // A second panel of the same instrument gets a numbered name: its object name,
+    // its header and its log name show it. Set before the panel starts serving.
+    void setAutomationName(const QString& aName, int aNumber);
 
 protected:
     // Shows the body exactly while Enable is ticked; simulators extend it.
@@ -79,6 +84,7 @@ private:
     QTimer* fStatusTimer;
     mutable std::mutex fErrorLock;
     QString fLastError;
+    QString fLogName;
 };
 
 template <class Sender, class Signal, class Handler>

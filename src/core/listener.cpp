@@ -8,6 +8,30 @@
 #include "platform/tcp_connection.h"
 #include "platform/tcp_server.h"
 
+namespace {
+
+// What readWaiting() takes as one message, kept as bytes so captures are exact.
+QByteArray readWaitingBytes(TTcpConnection& aConnection) {
+    QByteArray bytes;
+    while (bytes.size() < TTcpConnection::kReadLimit && aConnection.connected() &&
+           !aConnection.inputBufferEmpty())
+        bytes.append(char(aConnection.readByte()));
+    return bytes;
+}
+
+// The connection's 7-bit reading of the bytes: 0x80-0xFF become U+FFFD.
+QString sevenBit(const QByteArray& aBytes) {
+    QString text;
+    text.reserve(aBytes.size());
+    for (const char byte : aBytes) {
+        const auto code = static_cast<quint8>(byte);
+        text += code < 0x80 ? QChar(code) : QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+}  // namespace
+
 TReply TReply::line(QString aText) {
     TReply reply;
     reply.fContent = std::move(aText);
@@ -25,11 +49,13 @@ QString TReply::shown() const {
     return QString::fromLatin1(std::get<QByteArray>(fContent));
 }
 
-void TReply::writeTo(TTcpConnection& aConnection) const {
-    if (const auto* text = std::get_if<QString>(&fContent))
-        aConnection.writeLine(*text);
-    else
-        aConnection.write(std::get<QByteArray>(fContent) + "\r\n");
+QByteArray TReply::wire() const {
+    const auto* text = std::get_if<QString>(&fContent);
+    if (!text) return std::get<QByteArray>(fContent) + "\r\n";
+    QByteArray bytes;
+    bytes.reserve(text->size() + 2);
+    for (const char32_t codePoint : text->toUcs4()) bytes.append(codePoint < 0x80 ? char(codePoint) : '?');
+    return bytes + "\r\n";
 }
 
 TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)
@@ -49,13 +75,15 @@ TListener::~TListener() {
     fServer->deactivate();
 }
 
-QString TListener::peer(const TTcpConnection& aConnection) {
+QString TListener::peerAddress(const TTcpConnection& aConnection) {
     const QHostAddress address = aConnection.peerAddress();
     bool mapped = false;
     const quint32 v4 = address.toIPv4Address(&mapped);
-    return QStringLiteral("%1:%2")
-        .arg(mapped ? QHostAddress(v4).toString() : address.toString())
-        .arg(aConnection.peerPort());
+    return mapped ? QHostAddress(v4).toString() : address.toString();
+}
+
+QString TListener::peer(const TTcpConnection& aConnection) {
+    return QStringLiteral("%1:%2").arg(peerAddress(aConnection)).arg(aConnection.peerPort());
 }
 
 void TListener::serve(TPass aPass) {
@@ -108,16 +136,19 @@ void TListener::pass(TTcpConnection& aConnection, const TPass& aPass) {
     // time to arrive whole, and what came by then is one message.
     if (!aConnection.waitForInput(-1)) return;
     aConnection.sleep(aPass.waitMs);
-    const QString lMessage = aConnection.readWaiting();
-    if (lMessage.isEmpty()) return;
-    report(lMessage, true, aPass.log);
+    const QByteArray lBytes = readWaitingBytes(aConnection);
+    if (lBytes.isEmpty()) return;
+    const QString lMessage = sevenBit(lBytes);
+    report(lMessage, true, aPass.log, lBytes, aConnection);
     const std::optional<TReply> lReply = aPass.reply(lMessage);
     if (!lReply) return;
-    lReply->writeTo(aConnection);
-    report(lReply->shown(), false, aPass.log);
+    const QByteArray lWire = lReply->wire();
+    aConnection.write(lWire);
+    report(lReply->shown(), false, aPass.log, lWire, aConnection);
 }
 
-void TListener::report(const QString& aText, bool aRX, bool aLog) {
-    fPanel->ScriviMemo(aText, aRX);
+void TListener::report(const QString& aText, bool aRX, bool aLog, const QByteArray& aBytes,
+                       const TTcpConnection& aPeer) {
+    fPanel->ScriviMemo(aText, aRX, aBytes, peerAddress(aPeer), aPeer.peerPort());
     if (aLog) fPanel->ScriviLog(aText, aRX);
 }

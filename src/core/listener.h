@@ -21,7 +21,8 @@ public:
 
     // The reply as the traffic pane and the log show it.
     QString shown() const;
-    void writeTo(TTcpConnection& aConnection) const;
+    // The bytes as they go on the wire.
+    QByteArray wire() const;
 
 private:
     std::variant<QString, QByteArray> fContent;
@@ -63,7 +64,9 @@ public:
     TListener& operator=(const TListener&) = delete;
 
     TTcpServer* server() const { return fServer; }
-    // "address:port" of the connection's peer, an IPv4 peer of a dual-stack server in dotted form.
+    // The connection's peer address, an IPv4 peer of a dual-stack server in dotted form.
+    static QString peerAddress(const TTcpConnection& aConnection);
+    // "address:port" of the connection's peer.
     static QString peer(const TTcpConnection& aConnection);
 
     // Every connection runs the request/reply pass.
@@ -89,7 +92,8 @@ public:
 
 private:
     void pass(TTcpConnection& aConnection, const TPass& aPass);
-    void report(const QString& aText, bool aRX, bool aLog);
+    void report(const QString& aText, bool aRX, bool aLog, const QByteArray& aBytes,
+                const TTcpConnection& aPeer);
     void setButtonStates(bool aStart, bool aStop);
 
     TInstrumentFrame* fPanel;

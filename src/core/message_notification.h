@@ -1,26 +1,40 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/event_bus.h"
 
+// Where a reported message came from and what went over the wire, for captures.
+struct TTrafficOrigin {
+    // The automation name of the panel that reported it.
+    QString panel;
+    // The instrument's name as the panel's header shows it.
+    QString instrument;
+    // The bytes as sent or received; the text's Latin-1 bytes when the panel cannot tell.
+    QByteArray bytes;
+    QString peerAddress;
+    quint16 peerPort = 0;
+};
+
 // One message a simulator reports as sent or received, posted on the event bus.
 class TMessageNotification : public TEvent {
 public:
-    TMessageNotification(const QString& aMessage, bool aRx, const QString& aInstrument = QString())
-        : fText(aMessage), fRX(aRx), fInstrument(aInstrument) {}
+    TMessageNotification(const QString& aMessage, bool aRx, TTrafficOrigin aOrigin = {})
+        : fText(aMessage), fRX(aRx), fOrigin(std::move(aOrigin)) {}
 
     // The reported text with its "hh.nn.ss " time stamp.
     const QString& Text() const { return fText; }
     // True when the simulator received it.
     bool RX() const { return fRX; }
-    // The name of the panel that reported it.
-    const QString& Instrument() const { return fInstrument; }
+    const TTrafficOrigin& Origin() const { return fOrigin; }
+    // The instrument's name as its header shows it.
+    const QString& Instrument() const { return fOrigin.instrument; }
 
     std::unique_ptr<TEvent> clone() const override { return std::make_unique<TMessageNotification>(*this); }
 
 private:
     QString fText;
     bool fRX;
-    QString fInstrument;
+    TTrafficOrigin fOrigin;
 };

@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <limits>
+#include <utility>
 
 #include "core/widgets.h"
 #include "devices/cozy_baby_key_setting.h"
@@ -40,6 +41,8 @@ constexpr int kGap = 8;
 constexpr int kActionColumns = 3;
 constexpr int kActionRows = 4;
 constexpr int kPassWait = 200;
+// Above the largest packet a two-byte length allows; bounds what one capture entry holds.
+constexpr qsizetype kMaxPacketBytes = 128 * 1024;
 constexpr int kDefaultSeconds = 5;
 
 const QStringList kActionCaptions = {
@@ -290,22 +293,33 @@ void TCozyBabyInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     if (!aConnection.waitForInput(-1)) return;
     aConnection.sleep(kPassWait);
     TCozyBabyPacketParser parser([this] { return fSettings.get(); });
+    // The bytes since the last packet, so the capture holds each packet as it came.
+    QByteArray received;
     while (aConnection.connected() && !aConnection.inputBufferEmpty()) {
-        const std::optional<TCozyBabyPacket> packet = parser.feed(aConnection.readByte());
-        if (!packet || !packet->shown) continue;
+        const quint8 byte = aConnection.readByte();
+        if (received.size() < kMaxPacketBytes) received.append(char(byte));
+        const std::optional<TCozyBabyPacket> packet = parser.feed(byte);
+        if (!packet) continue;
+        const QByteArray bytes = std::exchange(received, {});
+        if (!packet->shown) continue;
         TCozyBabyLog::writemsg(packet->line);
         TCozyBabyLog::writemsg(QStringLiteral("hex:") + packet->hexTrace);
-        ScriviMemo(packet->line, false);
+        ScriviMemo(packet->line, false, bytes, TListener::peerAddress(aConnection), aConnection.peerPort());
     }
 }
 
-void TCozyBabyInstrumentFrame::sendBytes(TTcpClient& client, const QString& text) {
-    for (const QString& piece : TCozyBabyReplay::pieces(text))
+QByteArray TCozyBabyInstrumentFrame::sendBytes(TTcpClient& client, const QString& text) {
+    QByteArray sent;
+    for (const QString& piece : TCozyBabyReplay::pieces(text)) {
         client.writeByte(TCozyBabyReplay::pieceByte(piece));
+        sent.append(char(TCozyBabyReplay::pieceByte(piece)));
+    }
+    return sent;
 }
 
-void TCozyBabyInstrumentFrame::reportLine(const QString& text) {
-    ScriviMemo(QStringLiteral("LINE: %1 on %2 - %3").arg(fLine).arg(fTraceLines.size() - 1).arg(text), false);
+void TCozyBabyInstrumentFrame::reportLine(const QString& text, const QByteArray& bytes) {
+    ScriviMemo(QStringLiteral("LINE: %1 on %2 - %3").arg(fLine).arg(fTraceLines.size() - 1).arg(text), false,
+               bytes, eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
 }
 
 void TCozyBabyInstrumentFrame::rbActionsClick() {
@@ -318,9 +332,9 @@ void TCozyBabyInstrumentFrame::rbActionsClick() {
     client.connect();
     const QString line = fActionLines.value(item);
     rbActions->setTitle(QStringLiteral("Sent ") + TCozyBabyReplay::lineLabel(line));
-    sendBytes(client, TCozyBabyReplay::packetText(line).trimmed());
+    const QByteArray sent = sendBytes(client, TCozyBabyReplay::packetText(line).trimmed());
     client.disconnect();
-    reportLine(line);
+    reportLine(line, sent);
 }
 
 void TCozyBabyInstrumentFrame::Button2Click() {
@@ -352,9 +366,9 @@ void TCozyBabyInstrumentFrame::Button2Click() {
             break;
         }
     }
-    sendBytes(client, text);
+    const QByteArray sent = sendBytes(client, text);
     client.disconnect();
-    reportLine(text);
+    reportLine(text, sent);
 }
 
 void TCozyBabyInstrumentFrame::edtSecClick() {

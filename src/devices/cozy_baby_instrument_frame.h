@@ -52,8 +52,9 @@ private:
     TCozyBabySettings readSettings() const;
 
     // One write per byte; bytes before a bad piece are sent.
-    static void sendBytes(TTcpClient& client, const QString& text);
-    void reportLine(const QString& text);
+    // Returns the bytes written.
+    static QByteArray sendBytes(TTcpClient& client, const QString& text);
+    void reportLine(const QString& text, const QByteArray& bytes);
 
     QRadioButton* rbServer;
     QRadioButton* rbClient;

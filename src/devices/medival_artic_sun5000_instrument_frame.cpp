@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/error_reporter.h"
 #include "platform/socket_port.h"
+#include "platform/win1252.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ void TMedivalArticSun5000InstrumentFrame::SendMessage(const QString& aMessage) {
     try {
         if (!AlarmPort->isOpen()) ConnectPort();
         AlarmPort->putString(aMessage);
-        ScriviMemo(aMessage, false);
+        ScriviMemo(aMessage, false, TWin1252::encode(aMessage));
     } catch (...) {
         TDialogs::current().showMessage(TErrorReporter::currentExceptionText());
     }

@@ -139,7 +139,7 @@ void TCapsuleInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     // client that left is noticed even while nothing is sent.
     aConnection.readWaiting();
     if (!FSendAlarm) return;
-    const QString lMessage = TCapsuleAlarm::LoadAlarm(fValues.get());
-    aConnection.write(TCapsuleAlarm::wire(lMessage));
+    const QString lMessage = TCapsuleProtocol::LoadAlarm(fValues.get());
+    aConnection.write(TCapsuleProtocol::wire(lMessage));
     ScriviMemo(lMessage, false);
 }

@@ -5,7 +5,7 @@
 #include "core/instrument_frame.h"
 #include "core/listener.h"
 #include "core/panel_values.h"
-#include "hl7/capsule_alarm.h"
+#include "hl7/capsule_protocol.h"
 
 class QComboBox;
 class QLineEdit;

@@ -83,11 +83,13 @@ THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, bo
     QLineEdit* portBox = aAlarm ? ePort : eResultPort;
     // Sent messages, the query answer included, are shown with the port's prefix.
     const QString prefix = aAlarm ? QStringLiteral("Alarm:") : QStringLiteral("result:");
-    auto* port = new THl7ClientChannel([this] { return eIP->text(); }, [portBox] { return portBox->text(); },
-                                       [this, prefix](const QString& aMessage, bool aRX) {
-                                           ScriviMemo(aRX ? aMessage : prefix + aMessage, aRX);
-                                       },
-                                       this);
+    auto* port = new THl7ClientChannel(
+        [this] { return eIP->text(); }, [portBox] { return portBox->text(); },
+        [this, prefix](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
+                       quint16 aPort) {
+            ScriviMemo(aRX ? aMessage : prefix + aMessage, aRX, aBytes, aAddress, aPort);
+        },
+        this);
     port->setObjectName(QLatin1String(name));
     // Answered through SendMessage, so the answer also refreshes the counter.
     port->setOnReceived([this, aAlarm](const QString& aReceived) {

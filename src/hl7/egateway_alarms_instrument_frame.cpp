@@ -72,7 +72,9 @@ TeGatewayAlarmsInstrumentFrame::TeGatewayAlarmsInstrumentFrame(const QString& aN
     buildHeader();
     buildBody();
 
-    const auto post = [this](const QString& aMessage, bool aRX) { ScriviMemo(aMessage, aRX); };
+    const auto post = [this](const QString& aMessage, bool aRX, const QByteArray& aBytes,
+                             const QString& aAddress,
+                             quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); };
     alarmPort =
         new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePort->text(); }, post, this);
     alarmPort->setObjectName(QStringLiteral("alarmPort"));

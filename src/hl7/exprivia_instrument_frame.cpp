@@ -43,9 +43,11 @@ TExpriviaInstrumentFrame::TExpriviaInstrumentFrame(const QString& aName, QWidget
     buildHeader();
     buildBody();
 
-    HL7Message =
-        new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePort->text(); },
-                              [this](const QString& aMessage, bool aRX) { ScriviMemo(aMessage, aRX); }, this);
+    HL7Message = new THl7ClientChannel(
+        [this] { return eIP->text(); }, [this] { return ePort->text(); },
+        [this](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
+               quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
+        this);
     HL7Message->setObjectName(QStringLiteral("HL7Message"));
     HL7Message->port().setInputBufferSize(kBufferSize);
     HL7Message->port().setOutputBufferSize(kBufferSize);

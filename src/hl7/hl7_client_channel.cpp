@@ -33,16 +33,21 @@ void THl7ClientChannel::SendMessage(const QString& aMessage) {
     }
     fPort->putString(aMessage);
     if (fPort->isConnected())
-        fPost(aMessage, false);
+        post(aMessage, false, TWin1252::encode(aMessage));
     else
         fPending << aMessage;
 }
 
 void THl7ClientChannel::TriggerAvail(quint16 Count) {
     QString lReceived;
+    QByteArray lBytes;
     lReceived.reserve(Count);
-    for (int i = 0; i < Count; ++i) lReceived += TWin1252::decodeByte(fPort->getByte());
-    fPost(lReceived, true);
+    lBytes.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        lBytes.append(char(fPort->getByte()));
+        lReceived += TWin1252::decodeByte(quint8(lBytes.back()));
+    }
+    post(lReceived, true, lBytes);
     // Each chunk on its own: a query split over two chunks is not seen, two in one are answered once.
     if (fAnswerQueries && TMllp::isQuery(lReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()));
     if (fOnReceived) fOnReceived(lReceived);
@@ -50,5 +55,9 @@ void THl7ClientChannel::TriggerAvail(quint16 Count) {
 
 void THl7ClientChannel::showPending() {
     const QStringList pending = std::exchange(fPending, {});
-    for (const QString& message : pending) fPost(message, false);
+    for (const QString& message : pending) post(message, false, TWin1252::encode(message));
+}
+
+void THl7ClientChannel::post(const QString& aMessage, bool aRX, const QByteArray& aBytes) {
+    fPost(aMessage, aRX, aBytes, fPort->remoteAddress(), quint16(fPort->remotePort().trimmed().toUInt()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,9 @@ class THl7ClientChannel : public QObject {
     Q_OBJECT
 public:
     using TextSource = std::function<QString()>;
-    // How traffic reaches the traffic pane: the panel's ScriviMemo.
-    using Poster = std::function<void(const QString& aMessage, bool aRX)>;
+    // How traffic reaches the traffic pane: the panel's ScriviMemo, with the bytes on the wire and the peer.
+    using Poster = std::function<void(const QString& aMessage, bool aRX, const QByteArray& aBytes,
+                                      const QString& aPeerAddress, quint16 aPeerPort)>;
     using Receiver = std::function<void(const QString& aReceived)>;
 
     // address and port are read at every ConnectPort, as the panel's boxes say then.
@@ -41,6 +43,7 @@ public:
 
 private:
     void showPending();
+    void post(const QString& aMessage, bool aRX, const QByteArray& aBytes);
 
     TSocketPort* fPort;
     TextSource fAddress;

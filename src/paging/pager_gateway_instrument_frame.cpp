@@ -70,9 +70,11 @@ TPagerGatewayInstrumentFrame::TPagerGatewayInstrumentFrame(const QString& aName,
     buildBody();
     buildDebugButtons();
 
-    alarmPort =
-        new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePort->text(); },
-                              [this](const QString& aMessage, bool aRX) { ScriviMemo(aMessage, aRX); }, this);
+    alarmPort = new THl7ClientChannel(
+        [this] { return eIP->text(); }, [this] { return ePort->text(); },
+        [this](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
+               quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
+        this);
     alarmPort->setObjectName(QStringLiteral("alarmPort"));
     alarmPort->port().setOutputBufferSize(kOutputBuffer);
     fQueue = named(new TPagerSendQueue([this](const QString& aMessage) { SendMessage(aMessage); }, this),

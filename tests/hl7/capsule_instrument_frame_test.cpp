@@ -7,7 +7,7 @@
 #include <array>
 
 #include "fake_client.h"
-#include "hl7/capsule_alarm.h"
+#include "hl7/capsule_protocol.h"
 #include "panel_test.h"
 #include "platform/tcp_server.h"
 #include "wait_until.h"
@@ -15,7 +15,7 @@
 namespace {
 
 QByteArray alarmWith(const QString& department) {
-    return TCapsuleAlarm::wire(TCapsuleAlarm::LoadAlarm(
+    return TCapsuleProtocol::wire(TCapsuleProtocol::LoadAlarm(
         {.department = department, .bedId = "1", .alarmType = "NM", .codeAlarm = "1371", .value = "1"}));
 }
 
@@ -72,7 +72,7 @@ TEST_F(CapsuleFrameTest, WithTheDefaultsEachSecondBringsTheSameAlarm) {
     EXPECT_TRUE(client.received().contains("PV1||I|^DEP1^1\r\n"));
     EXPECT_TRUE(client.received().contains("\r\nOBX||NM|1371^^UMD||1|3-0^^MIB|||||F\r\x1c\r\r\n"));
     ASSERT_TRUE(traffic.waitForCount(2));
-    EXPECT_EQ(traffic.texts().first(), TCapsuleAlarm::LoadAlarm({"DEP1", "1", "NM", "1371", "1"}));
+    EXPECT_EQ(traffic.texts().first(), TCapsuleProtocol::LoadAlarm({"DEP1", "1", "NM", "1371", "1"}));
     EXPECT_FALSE(traffic.entries().first().rx);
 }
 

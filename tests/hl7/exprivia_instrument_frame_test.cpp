@@ -141,6 +141,24 @@ TEST_F(ExpriviaPanel, EachAnswerReleasesTheNextMessageOneWritePerPiece) {
     }
 }
 
+TEST_F(ExpriviaPanel, TheTrafficCarriesTheBytesOnTheWireAndThePeer) {
+    writeLog("MagAccService.20240315", logWith({1}));
+    click("bSend");
+    const QByteArray sent = take(onWire(1).size());
+    const QByteArray answer = "\x80\xE9" + kAnswer;
+    middleware.send(answer);
+    ASSERT_TRUE(waitUntil([&] { return entries().size() == 4; }));
+    QByteArray shownAsSent;
+    for (const TTrafficRecorder::Entry& entry : entries()) {
+        EXPECT_EQ(entry.origin.panel, "Exprivia");
+        EXPECT_EQ(entry.origin.peerAddress, "127.0.0.1");
+        EXPECT_EQ(entry.origin.peerPort, middleware.port());
+        if (!entry.rx) shownAsSent += entry.origin.bytes;
+    }
+    EXPECT_EQ(shownAsSent, sent);
+    EXPECT_EQ(entries().last().origin.bytes, answer);
+}
+
 TEST_F(ExpriviaPanel, AfterStopAnswersAreShownButReleaseNothing) {
     writeLog("MagAccService.20240315", logWith({1, 2, 3}));
     click("bSend");

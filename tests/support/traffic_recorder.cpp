@@ -8,7 +8,7 @@ TTrafficRecorder::TTrafficRecorder() {
     TEventBus::GetDefault().RegisterSubscriber(
         this, {TEventBus::on<TMessageNotification>([this](std::unique_ptr<TMessageNotification> event) {
             std::lock_guard lock(fLock);
-            fEntries.append({event->Text(), event->RX()});
+            fEntries.append({event->Text(), event->RX(), event->Origin()});
         })});
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "core/message_notification.h"
+
 using namespace std::chrono_literals;
 
 // Records every traffic notification posted on the default bus while it lives.
@@ -13,6 +15,8 @@ public:
     struct Entry {
         QString text;
         bool rx;
+        // The bytes on the wire and the peer, as a capture keeps them.
+        TTrafficOrigin origin;
     };
 
     TTrafficRecorder();

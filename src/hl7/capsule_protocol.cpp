@@ -1,10 +1,10 @@
-#include "hl7/capsule_alarm.h"
+#include "hl7/capsule_protocol.h"
 
 #include <QList>
 
 #include "core/string_utils.h"
 
-const char* const TCapsuleAlarm::HL7_CAPSULE_ALARM =
+const char* const TCapsuleProtocol::HL7_CAPSULE_ALARM =
     "\x0b"
     "MSH|^~\\&|DATACAPTOR||||20160210125956||ORU^R01|ID014551055960548001|P|2.3|||NE|NE||8859/1\r\n"
     "PID|||UNKNOWN||UNKNOWN\r\n"
@@ -13,7 +13,7 @@ const char* const TCapsuleAlarm::HL7_CAPSULE_ALARM =
     "OBX||$ALARMTYPE$|$ALARMCODE$^^UMD||$VALUE$|3-0^^MIB|||||F\r"
     "\x1c\r";
 
-QString TCapsuleAlarm::LoadAlarm(const TCapsuleAlarmValues& aValues) {
+QString TCapsuleProtocol::LoadAlarm(const TCapsuleAlarmValues& aValues) {
     // Sequential on purpose: a value holding a later placeholder gets that one filled too.
     return QString::fromLatin1(HL7_CAPSULE_ALARM)
         .replace(QStringLiteral("$DEPARTMENT$"), TStringUtils::trim(aValues.department))
@@ -23,7 +23,7 @@ QString TCapsuleAlarm::LoadAlarm(const TCapsuleAlarmValues& aValues) {
         .replace(QStringLiteral("$VALUE$"), TStringUtils::trim(aValues.value));
 }
 
-QByteArray TCapsuleAlarm::wire(const QString& aMessage) {
+QByteArray TCapsuleProtocol::wire(const QString& aMessage) {
     QByteArray bytes;
     bytes.reserve(aMessage.size() + 2);
     for (const char32_t codePoint : aMessage.toUcs4())

@@ -1,4 +1,4 @@
-#include "hl7/capsule_alarm.h"
+#include "hl7/capsule_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ void PrintTo(const TCase& c, std::ostream* out) {
 class CapsuleAlarm : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(CapsuleAlarm, GoesOutByteForByte) {
-    EXPECT_EQ(TCapsuleAlarm::wire(TCapsuleAlarm::LoadAlarm(GetParam().values)), GetParam().wire);
+    EXPECT_EQ(TCapsuleProtocol::wire(TCapsuleProtocol::LoadAlarm(GetParam().values)), GetParam().wire);
 }
 
 TCapsuleAlarmValues with(void (*change)(TCapsuleAlarmValues&)) {
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Values, CapsuleAlarm, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CapsuleAlarmText, IsTheFilledTemplateWithoutTheLineEnd) {
-    const QString text = TCapsuleAlarm::LoadAlarm(defaults());
+    const QString text = TCapsuleProtocol::LoadAlarm(defaults());
     EXPECT_TRUE(text.startsWith(QStringLiteral("\x0bMSH|")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("|||||F\r\x1c\r")));
 }

@@ -14,7 +14,7 @@ struct TCapsuleAlarmValues {
 
 // The ORU^R01 alarm a Capsule SmartLinx DataCaptor sends: a fixed template whose
 // five placeholders take the panel's trimmed values.
-class TCapsuleAlarm {
+class TCapsuleProtocol {
 public:
     // VT, five segments ended by CR LF but the last, ended by CR; then FS, CR.
     static const char* const HL7_CAPSULE_ALARM;

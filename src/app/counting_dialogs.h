@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/dialogs.h"
+
+// Passes everything to the dialogs it wraps and counts the errors shown, so the
+// run's exit status can tell that one was reported.
+class TCountingDialogs : public TDialogs {
+public:
+    explicit TCountingDialogs(std::unique_ptr<TDialogs> inner) : fInner(std::move(inner)) {}
+
+    int errors() const { return fErrors; }
+
+    void showMessage(const QString& text) override { fInner->showMessage(text); }
+    void showError(const QString& text) override {
+        ++fErrors;
+        fInner->showError(text);
+    }
+    bool openAddress(const QString& address) override { return fInner->openAddress(address); }
+    bool runScript(const QString& path) override { return fInner->runScript(path); }
+
+protected:
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override {
+        return fInner->chooseFile(caption, folder, filter);
+    }
+
+private:
+    std::unique_ptr<TDialogs> fInner;
+    std::atomic<int> fErrors{0};
+};

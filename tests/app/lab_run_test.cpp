@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QXmlStreamReader>
+
+#include "fake_client.h"
+#include "fake_server.h"
+#include "temp_folder.h"
+#include "tessaly_process.h"
+#include "wait_until.h"
+
+namespace {
+
+// What an HTTP request to the control API got back; status 0 when nothing came.
+struct THttpAnswer {
+    int status = 0;
+    QJsonObject body;
+};
+
+THttpAnswer askRaw(quint16 port, const QByteArray& request,
+                   const QString& host = QStringLiteral("127.0.0.1")) {
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    if (!socket.waitForConnected(2000)) return {};
+    socket.write(request);
+    QByteArray reply;
+    while (socket.waitForReadyRead(5000)) reply += socket.readAll();
+    reply += socket.readAll();
+    THttpAnswer answer;
+    if (!reply.startsWith("HTTP/1.1 ")) return answer;
+    answer.status = reply.mid(9, 3).toInt();
+    answer.body = QJsonDocument::fromJson(reply.mid(reply.indexOf("\r\n\r\n") + 4)).object();
+    return answer;
+}
+
+THttpAnswer ask(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+                const QByteArray& token = {}) {
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: localhost\r\n";
+    if (!token.isEmpty()) request += "Authorization: Bearer " + token + "\r\n";
+    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return askRaw(port, request);
+}
+
+QList<QJsonObject> captureLines(const QString& path) {
+    QFile file(path);
+    QList<QJsonObject> lines;
+    if (!file.open(QIODevice::ReadOnly)) return lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        EXPECT_TRUE(document.isObject()) << line.toStdString();
+        lines << document.object();
+    }
+    return lines;
+}
+
+// The test cases of a JUnit file: name -> failure message (empty for a pass).
+QMap<QString, QString> junitCases(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QXmlStreamReader xml(&file);
+    QMap<QString, QString> cases;
+    QString current;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == u"testcase") {
+            current = xml.attributes().value("name").toString();
+            cases.insert(current, QString());
+        } else if (xml.name() == u"failure") {
+            cases.insert(current, xml.attributes().value("message").toString());
+        }
+    }
+    if (xml.hasError()) return {{"unreadable", xml.errorString()}};
+    return cases;
+}
+
+QStringList doActions(const QStringList& actions) {
+    QStringList arguments;
+    for (const QString& action : actions) arguments << "--do" << action;
+    return arguments;
+}
+
+QStringList pumpOn(quint16 port) {
+    return {"load BD Alaris Infusion Pump", "tick cbEnabled", QStringLiteral("set ePort %1").arg(port),
+            "tick cbStartPump1", "click bOpenPort"};
+}
+
+// Connects a fake middleware once the program listens; false when the program ended first.
+bool connectWhileRunning(TTessalyProcess& program, TFakeClient& middleware, quint16 port) {
+    return waitUntil([&] { return !program.isRunning() || middleware.connectTo(port); }, 10s) &&
+           middleware.isConnected();
+}
+
+}  // namespace
+
+TEST(LabRun, APortAlreadyInUseEndsAHeadlessRunWithStatusOne) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    const TTessalyProcess::TResult run =
+        TTessalyProcess::run(QStringList{"--headless"} + doActions(pumpOn(squatter.serverPort()) << "quit"));
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("error: ")) << run.err.toStdString();
+}
+
+TEST(LabRun, AMetExpectationPassesAndLandsInTheJUnitReport) {
+    TTempWorkingFolder folder;
+    const quint16 port = freeTcpPort();
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start(QStringList{"--headless", "--junit", folder.filePath("report.xml")} +
+                              doActions(pumpOn(port) << "expect BDAlarisInfusionPump TX \"<Status>Infusing\""
+                                                     << "quit")));
+    TFakeClient middleware;
+    ASSERT_TRUE(connectWhileRunning(program, middleware, port)) << program.err().toStdString();
+    middleware.send("status?");
+    ASSERT_TRUE(program.finish());
+    EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
+    EXPECT_EQ(program.err(), "");
+    const QMap<QString, QString> cases = junitCases(folder.filePath("report.xml"));
+    ASSERT_EQ(cases.size(), 1);
+    EXPECT_EQ(cases.firstKey(), "expect BDAlarisInfusionPump TX \"<Status>Infusing\"");
+    EXPECT_EQ(cases.first(), "");
+}
+
+TEST(LabRun, AnExpectationThatNeverComesFailsWithinItsWait) {
+    TTempWorkingFolder folder;
+    const TTessalyProcess::TResult run =
+        TTessalyProcess::run({"--headless", "--junit", folder.filePath("report.xml"), "--do",
+                              "expect RX nothing-ever within 300"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "failed: expect RX nothing-ever within 300: no RX line matched \"nothing-ever\" within "
+              "300 ms\n");
+    const QMap<QString, QString> cases = junitCases(folder.filePath("report.xml"));
+    ASSERT_EQ(cases.size(), 1);
+    EXPECT_EQ(cases.first(), "no RX line matched \"nothing-ever\" within 300 ms");
+}
+
+TEST(LabRun, ReportAndCaptureAreWholeAfterSigterm) {
+    TTempWorkingFolder folder;
+    const quint16 port = freeTcpPort();
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start(QStringList{"--headless", "--junit", folder.filePath("report.xml"), "--capture",
+                                          folder.filePath("capture.jsonl")} +
+                              doActions(pumpOn(port) << "expect TX Infusing"
+                                                     << "expect RX never within 60000")));
+    TFakeClient middleware;
+    ASSERT_TRUE(connectWhileRunning(program, middleware, port));
+    middleware.send("status?");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return junitCases(folder.filePath("report.xml")).size() == 1 &&
+                   middleware.received().endsWith("</Pump>\r\n");
+        },
+        10s));
+    program.terminate();
+    ASSERT_TRUE(program.finish(5s));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QMap<QString, QString> cases = junitCases(folder.filePath("report.xml"));
+    ASSERT_EQ(cases.size(), 2);
+    EXPECT_EQ(cases.value("expect TX Infusing"), "");
+    EXPECT_EQ(cases.value("expect RX never within 60000"), "the run ended before it was met");
+    const QList<QJsonObject> lines = captureLines(folder.filePath("capture.jsonl"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0]["direction"], "RX");
+    EXPECT_EQ(QByteArray::fromBase64(lines[0]["bytes"].toString().toLatin1()), "status?");
+    EXPECT_EQ(lines[1]["panel"], "BDAlarisInfusionPump");
+    EXPECT_EQ(lines[1]["peerAddress"].toString(), "127.0.0.1");
+    EXPECT_GT(lines[1]["peerPort"].toInt(), 0);
+    EXPECT_EQ(QByteArray::fromBase64(lines[1]["bytes"].toString().toLatin1()), middleware.received());
+}
+
+TEST(LabRun, TheCaptureHoldsBinaryPayloadsByteForByte) {
+    TTempWorkingFolder folder;
+    const quint16 gePort = freeTcpPort();
+    TFakeServer cozyMiddleware;
+    const quint16 cozyPort = cozyMiddleware.listen();
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start(
+        QStringList{"--headless", "--capture", folder.filePath("capture.jsonl")} +
+        doActions({"load GE Carescape B650", "tick cbEnabled", QStringLiteral("set ePort %1").arg(gePort),
+                   "tick cbBradi", "click bOpenPort", "load Cozy Baby", "tick CozyBaby.cbEnabled",
+                   QStringLiteral("set CozyBaby.ePort %1").arg(cozyPort), "choose rbActionsItem0"})));
+    ASSERT_TRUE(cozyMiddleware.waitForBytes(151, 0, 10s)) << program.err().toStdString();
+    TFakeClient geMiddleware;
+    ASSERT_TRUE(connectWhileRunning(program, geMiddleware, gePort));
+    QByteArray request(16, '\x8A');
+    request[15] = '\x04';
+    geMiddleware.send(request);
+    ASSERT_TRUE(waitUntil([&] { return geMiddleware.received().endsWith("\r\n"); }));
+    program.terminate();
+    ASSERT_TRUE(program.finish(5s));
+
+    QMap<QString, QByteArray> bytes;
+    for (const QJsonObject& line : captureLines(folder.filePath("capture.jsonl")))
+        bytes.insert(line["panel"].toString() + ' ' + line["direction"].toString(),
+                     QByteArray::fromBase64(line["bytes"].toString().toLatin1()));
+    EXPECT_EQ(bytes.value("CozyBaby TX"), cozyMiddleware.received(0));
+    EXPECT_EQ(bytes.value("GECarescapeB650 RX"), request);
+    EXPECT_EQ(bytes.value("GECarescapeB650 TX"), geMiddleware.received());
+}
+
+TEST(LabRun, TwentyPumpsAnswerEachFromItsOwnPanel) {
+    QList<quint16> ports;
+    QStringList actions;
+    for (int i = 0; i < 20; ++i) {
+        const QString panel = i == 0 ? QStringLiteral("BDAlarisInfusionPump")
+                                     : QStringLiteral("BDAlarisInfusionPump%1").arg(i + 1);
+        ports << freeTcpPort();
+        actions << "load BD Alaris Infusion Pump"
+                << "tick " + panel + ".cbEnabled"
+                << QStringLiteral("set %1.ePort %2").arg(panel).arg(ports.last())
+                << "tick " + panel + ".cbStartPump1"
+                << QStringLiteral("set %1.eDrugName1 Drug%2").arg(panel).arg(i)
+                << "click " + panel + ".bOpenPort";
+    }
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start(QStringList{"--headless"} + doActions(actions)));
+    std::vector<std::unique_ptr<TFakeClient>> middlewares;
+    for (const quint16 port : ports) {
+        middlewares.push_back(std::make_unique<TFakeClient>());
+        ASSERT_TRUE(connectWhileRunning(program, *middlewares.back(), port)) << program.err().toStdString();
+    }
+    for (const auto& middleware : middlewares) middleware->send("status?");
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return middlewares[i]->received().endsWith("</Pump>\r\n"); }, 10s)) << i;
+        EXPECT_TRUE(middlewares[i]->received().contains(QStringLiteral("name=\"Drug%1\"").arg(i).toLatin1()))
+            << middlewares[i]->received().toStdString();
+    }
+    program.terminate();
+    EXPECT_TRUE(program.finish(5s));
+}
+
+TEST(LabRun, ABareNameThatSeveralPanelsHaveNamesTheCandidates) {
+    const TTessalyProcess::TResult run = TTessalyProcess::run(
+        {"--headless", "--do", "load BD Alaris Infusion Pump", "--do", "load BD Alaris Infusion Pump", "--do",
+         "dump BDAlarisInfusionPump2.lInstrumentName", "--do", "set ePort 1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out,
+              "BDAlarisInfusionPump2.lInstrumentName: BD Alaris Infusion Pump  (BDAlarisInfusionPump2)\n");
+    EXPECT_EQ(run.err,
+              "error: unknown control ePort: several panels have it, name the panel: "
+              "BDAlarisInfusionPump.ePort, BDAlarisInfusionPump2.ePort\n");
+}
+
+class ControlApi : public ::testing::Test {
+protected:
+    void startProgram(const QStringList& extra = {}) {
+        port = freeTcpPort();
+        ASSERT_TRUE(program.start(QStringList{"--headless", "--control", QString::number(port)} + extra));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !program.isRunning() || ask(port, "GET", "/controls", {}, token).status; }, 10s))
+            << program.err().toStdString();
+    }
+    void TearDown() override {
+        if (!program.isRunning()) return;
+        program.terminate();
+        EXPECT_TRUE(program.finish(5s));
+    }
+
+    TTempWorkingFolder folder;
+    TTessalyProcess program;
+    quint16 port = 0;
+    QByteArray token;
+};
+
+TEST_F(ControlApi, DrivesThePanelsAndReadsTheTrafficBack) {
+    startProgram({"--junit", folder.filePath("report.xml")});
+    const quint16 pumpPort = freeTcpPort();
+    THttpAnswer answer =
+        ask(port, "POST", "/actions", (pumpOn(pumpPort) << "dump ePort").join('\n').toUtf8());
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body["output"].toArray(), QJsonArray{QStringLiteral("ePort: %1").arg(pumpPort)});
+    EXPECT_EQ(answer.body["results"].toArray().size(), 6);
+    EXPECT_TRUE(answer.body["ok"].toBool());
+
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(pumpPort));
+    middleware.send("status?");
+    answer = ask(port, "POST", "/actions", R"({"actions": ["expect TX Infusing within 3000"]})");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body["ok"].toBool());
+
+    ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
+    answer = ask(port, "GET", "/traffic?since=1");
+    ASSERT_EQ(answer.status, 200);
+    const QJsonArray events = answer.body["events"].toArray();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].toObject()["sequence"].toInt(), 2);
+    EXPECT_EQ(QByteArray::fromBase64(events[0].toObject()["bytes"].toString().toLatin1()),
+              middleware.received());
+
+    answer = ask(port, "GET", "/controls");
+    EXPECT_TRUE(answer.body["controls"].toArray().contains(QJsonObject{
+        {"name", "BDAlarisInfusionPump.ePort"}, {"kind", "edit"}, {"value", QString::number(pumpPort)}}));
+
+    answer = ask(port, "POST", "/actions", "click bNowhere");
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.body["errors"].toArray(), QJsonArray{"error: unknown control bNowhere"});
+
+    EXPECT_EQ(ask(port, "POST", "/quit").status, 200);
+    ASSERT_TRUE(program.finish(5s));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QMap<QString, QString> cases = junitCases(folder.filePath("report.xml"));
+    ASSERT_EQ(cases.size(), 1);
+    EXPECT_EQ(cases.first(), "");
+}
+
+TEST_F(ControlApi, AnUnmetExpectationIsAnsweredAndEndsTheRunWithStatusOneLater) {
+    startProgram({"--junit", folder.filePath("report.xml")});
+    const THttpAnswer answer = ask(port, "POST", "/actions", "expect RX never within 100");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_FALSE(answer.body["ok"].toBool());
+    EXPECT_EQ(answer.body["errors"].toArray(),
+              QJsonArray{"failed: expect RX never within 100: no RX line matched \"never\" within 100 ms"});
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_EQ(ask(port, "POST", "/quit").status, 200);
+    ASSERT_TRUE(program.finish(5s));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(junitCases(folder.filePath("report.xml")).size(), 1);
+}
+
+TEST_F(ControlApi, EveryRequestNeedsTheToken) {
+    token = "s3cret-token";
+    startProgram({"--control-token", token});
+    EXPECT_EQ(ask(port, "GET", "/controls", {}, token).status, 200);
+    const THttpAnswer wrong = ask(port, "GET", "/controls", {}, "s3cret-tokem");
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(wrong.body["error"], "unauthorized");
+    EXPECT_EQ(ask(port, "POST", "/quit").status, 401);
+    EXPECT_FALSE(program.err().contains(token));
+}
+
+TEST_F(ControlApi, ListensOnLoopbackOnly) {
+    startProgram();
+    QHostAddress outside;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) outside = address;
+    if (outside.isNull()) GTEST_SKIP() << "no address beside loopback";
+    EXPECT_EQ(askRaw(port, "GET /controls HTTP/1.1\r\n\r\n", outside.toString()).status, 0);
+    EXPECT_EQ(askRaw(port, "GET /controls HTTP/1.1\r\n\r\n").status, 200);
+}
+
+TEST_F(ControlApi, MalformedRequestsGetAnErrorAndLeaveItAnswering) {
+    startProgram();
+    const QByteArray huge(2 * 1024 * 1024, 'x');
+    const struct {
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"POST /actions HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"actions", 400},
+        {"POST /actions HTTP/1.1\r\nContent-Length: 8\r\n\r\n[1, 2, 3", 400},
+        {"POST /actions HTTP/1.1\r\nContent-Length: 4\r\n\r\njump", 400},
+        {"POST /actions HTTP/1.1\r\nContent-Length: " + QByteArray::number(huge.size()) + "\r\n\r\n" + huge,
+         413},
+        {"GET /controls HTTP/1.1\r\nX: " + huge + "\r\n\r\n", 431},
+        {"GET /nowhere HTTP/1.1\r\n\r\n", 404},
+        {"DELETE /quit HTTP/1.1\r\n\r\n", 405},
+        {"GET /traffic?since=abc HTTP/1.1\r\n\r\n", 400},
+        {"POST /actions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
+        {"BREW\r\n\r\n", 400},
+    };
+    for (int round = 0; round < 100; ++round)
+        for (const auto& c : cases)
+            ASSERT_EQ(askRaw(port, c.request).status, c.status) << c.request.left(60).toStdString();
+    EXPECT_EQ(ask(port, "GET", "/controls").status, 200);
+    EXPECT_TRUE(program.isRunning());
+}
+
+TEST(CommandLine, HelpListsTheReadmeTablesAndVersionTheBuild) {
+    const TTessalyProcess::TResult version = TTessalyProcess::run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tessaly " TESSALY_VERSION "\n");
+
+    const TTessalyProcess::TResult help = TTessalyProcess::run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    QFile readme(QStringLiteral(TESSALY_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QStringList readmeRows;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n'))
+        if (line.startsWith("| `")) readmeRows << line;
+    QStringList helpRows;
+    const QStringList lines = help.out.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].startsWith("  ") && lines[i + 1].startsWith("      "))
+            helpRows << "| `" + lines[i].mid(2) + "` | " + lines[i + 1].mid(6) + " |";
+    EXPECT_EQ(helpRows, readmeRows);
+}
+
+TEST(LabRun, HeadlessStderrCarriesNoPlatformNoise) {
+    const TTessalyProcess::TResult run =
+        TTessalyProcess::run({"--headless", "--do", "load BD Alaris Infusion Pump", "--do", "quit"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+}
