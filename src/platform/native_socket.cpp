@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -174,6 +175,22 @@ void TNativeSocket::shutdownBoth(int descriptor) {
 
 void TNativeSocket::close(int descriptor) {
     ::close(descriptor);
+}
+
+int TNativeSocket::duplicate(int descriptor) {
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+bool TNativeSocket::wasReset(int descriptor) {
+#ifdef Q_OS_LINUX
+    // An orderly close leaves the socket waiting for our close; a reset closes it at once.
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+    return ::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
+#else
+    Q_UNUSED(descriptor);
+    return false;
+#endif
 }
 
 int TNativeSocket::makeSpare() {

@@ -36,6 +36,13 @@ public:
     static void shutdownBoth(int descriptor);
     static void close(int descriptor);
 
+    // A second descriptor for the same socket, which keeps it (and its state) alive
+    // after the first is closed; kNone on failure.
+    static int duplicate(int descriptor);
+    // Whether the peer ended the connection with a reset rather than an orderly
+    // close. False where the system does not tell.
+    static bool wasReset(int descriptor);
+
     // A descriptor that holds a place in the open-files table and nothing else.
     static int makeSpare();
 
