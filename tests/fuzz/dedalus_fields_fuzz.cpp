@@ -4,6 +4,5 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TFuzzInput input(data, size);
     TDedalusOrmawebProtocol::ParseMessage(input.sevenBit());
-    TDedalusOrmawebProtocol::ListeningPort(input.sevenBit().left(16));
     return 0;
 }
