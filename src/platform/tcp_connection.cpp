@@ -126,7 +126,11 @@ QString TTcpConnection::readWaiting(qsizetype aLimit) {
     QString text;
     while (text.size() < aLimit && !stopRequested() && fill(0)) {
         const qsizetype count = std::min(buffered(), aLimit - text.size());
-        for (qsizetype i = 0; i < count; ++i) text += sevenBit(static_cast<quint8>(fInput.at(fInputPos + i)));
+        const qsizetype start = text.size();
+        text.resize(start + count);
+        QChar* out = text.data() + start;
+        const char* in = fInput.constData() + fInputPos;
+        for (qsizetype i = 0; i < count; ++i) out[i] = sevenBit(static_cast<quint8>(in[i]));
         fInputPos += count;
     }
     return text;

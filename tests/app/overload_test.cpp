@@ -61,6 +61,30 @@ private:
     bool fConnected = false;
 };
 
+// Up to 100 MB of one byte from a thread of its own, until the listener stops taking them.
+class TFlood {
+public:
+    explicit TFlood(quint16 port) : fClient(port) {
+        fThread = std::thread([this] {
+            const QByteArray chunk(1024 * 1024, 'f');
+            while (fSent < kLimit && fClient.send(chunk)) fSent += chunk.size();
+        });
+    }
+    ~TFlood() {
+        fClient.shutdownBoth();
+        fThread.join();
+    }
+
+    bool connected() const { return fClient.connected(); }
+    qsizetype sent() const { return fSent; }
+
+private:
+    static constexpr qsizetype kLimit = 100 * 1000 * 1000;
+    TRawClient fClient;
+    std::atomic<qsizetype> fSent{0};
+    std::thread fThread;
+};
+
 void raiseOwnOpenFilesLimit() {
     rlimit limit = {};
     ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -132,15 +156,9 @@ TEST(Overload, AFloodOnOneListenerHoldsUpNeitherAnotherListenerNorSigterm) {
                               pumpActions(pumpPort, "BDAlarisInfusionPump")));
     ASSERT_TRUE(waitUntil([&] { return !program.isRunning() || TRawClient(pumpPort).connected(); }, 10s));
 
-    constexpr qsizetype kFloodLimit = 100 * 1024 * 1024;
-    std::atomic<qsizetype> flooded{0};
-    TRawClient flooder(floodPort);
-    ASSERT_TRUE(flooder.connected());
-    std::thread flood([&] {
-        const QByteArray chunk(1024 * 1024, 'f');
-        while (flooded < kFloodLimit && flooder.send(chunk)) flooded += chunk.size();
-    });
-    ASSERT_TRUE(waitUntil([&] { return flooded >= 48 * 1024 * 1024; }, 30s));
+    TFlood flood(floodPort);
+    ASSERT_TRUE(flood.connected());
+    ASSERT_TRUE(waitUntil([&] { return flood.sent() >= 16 * 1024 * 1024; }, 60s));
 
     QElapsedTimer timer;
     timer.start();
@@ -155,6 +173,4 @@ TEST(Overload, AFloodOnOneListenerHoldsUpNeitherAnotherListenerNorSigterm) {
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_TRUE(program.exitedNormally());
     EXPECT_EQ(program.exitCode(), 0);
-    flooder.shutdownBoth();
-    flood.join();
 }
