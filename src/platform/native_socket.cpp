@@ -137,9 +137,9 @@ bool TNativeSocket::waitFor(int descriptor, bool forWriting, int ms) {
     return pollRetrying(&fd, 1, ms);
 }
 
-bool TNativeSocket::waitForFirstOrSecond(int first, int second) {
-    pollfd fds[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
-    return pollRetrying(fds, 2, -1) && fds[0].revents != 0;
+bool TNativeSocket::waitForListener(int listener, int waker) {
+    pollfd fds[2] = {{listener, POLLIN, 0}, {waker, POLLIN, 0}};
+    return pollRetrying(fds, 2, -1) && fds[0].revents != 0 && fds[1].revents == 0;
 }
 
 TNativeSocket::TResult TNativeSocket::receive(int descriptor, char* data, qsizetype size, qsizetype& count) {

@@ -26,8 +26,8 @@ public:
     // Waits until descriptor is readable (or writable), an error or a close is
     // pending, or ms pass (ms < 0: no limit); false on timeout.
     static bool waitFor(int descriptor, bool forWriting, int ms);
-    // Waits until one of the two is readable; true when the first one is.
-    static bool waitForFirstOrSecond(int first, int second);
+    // Waits until listener or waker is readable; true when listener is and waker is not.
+    static bool waitForListener(int listener, int waker);
     // count is set on Done. Ended: an orderly close (on sending: the peer is gone);
     // Broken: a reset or another failure.
     static TResult receive(int descriptor, char* data, qsizetype size, qsizetype& count);

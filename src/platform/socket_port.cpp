@@ -1,5 +1,6 @@
 #include "platform/socket_port.h"
 
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -73,6 +74,8 @@ void TSocketPort::open() {
     fPeerAddress = address;
     fPeerPort = static_cast<quint16>(port);
     auto* socket = new QTcpSocket(this);
+    // A device talks to the middleware directly, never through a desktop proxy.
+    socket->setProxy(QNetworkProxy::NoProxy);
     attachSocket(socket);
     socket->connectToHost(fPeerAddress, fPeerPort);
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kRetryMs = 100;
+
 // Connections held by every server of the process, against the open-files limit.
 std::atomic<int> gConnectionsInProcess{0};
 
@@ -25,14 +27,15 @@ void warnAboutRefusal(const QString& text) {
 // when the limit is reached; otherwise it would wake the accepting thread forever.
 class TSpareDescriptor {
 public:
-    void refuseOne(int listener) {
+    // False when even the spare could not make room.
+    bool refuseOne(int listener) {
         std::lock_guard lock(fLock);
-        if (fSpare == -1) fSpare = TNativeSocket::makeSpare();
-        TNativeSocket::close(fSpare);
+        if (fSpare != -1) TNativeSocket::close(fSpare);
         bool outOfDescriptors = false;
         const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
         if (descriptor != -1) TNativeSocket::close(descriptor);
         fSpare = TNativeSocket::makeSpare();
+        return descriptor != -1;
     }
 
 private:
@@ -95,26 +98,31 @@ void TTcpServer::setActive(bool active) {
         TNativeSocket::close(listener);
         throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2").arg(fDefaultPort).arg(reason));
     }
-    try {
-        fAcceptor = std::make_unique<TNativeThread>(
-            [this, listener, waker = wake[0]] { acceptLoop(listener, waker); });
-    } catch (...) {
-        for (const int descriptor : {listener, wake[0], wake[1]}) TNativeSocket::close(descriptor);
-        throw;
-    }
+    // Set before the accepting thread starts, which reads the port.
     fListener = listener;
     fListeningPort = TNativeSocket::localPort(listener);
     fWake[0] = wake[0];
     fWake[1] = wake[1];
+    try {
+        fAcceptor = std::make_unique<TNativeThread>(
+            [this, listener, waker = wake[0]] { acceptLoop(listener, waker); });
+    } catch (...) {
+        closeListener();
+        throw;
+    }
+}
+
+void TTcpServer::closeListener() {
+    for (const int descriptor : {fListener, fWake[0], fWake[1]}) TNativeSocket::close(descriptor);
+    fListener = fWake[0] = fWake[1] = -1;
+    fListeningPort = 0;
 }
 
 void TTcpServer::stopListening() {
     if (fListener == -1) return;
     TNativeSocket::wake(fWake[1]);
     fAcceptor.reset();
-    for (const int descriptor : {fListener, fWake[0], fWake[1]}) TNativeSocket::close(descriptor);
-    fListener = fWake[0] = fWake[1] = -1;
-    fListeningPort = 0;
+    closeListener();
 }
 
 void TTcpServer::listenOn(quint16 port) {
@@ -134,22 +142,18 @@ void TTcpServer::deactivate() {
 }
 
 void TTcpServer::acceptLoop(int listener, int waker) {
-    while (TNativeSocket::waitForFirstOrSecond(listener, waker)) acceptPending(listener);
-}
-
-void TTcpServer::acceptPending(int listener) {
-    reapFinished();
-    for (;;) {
+    // A stop is noticed between two accepts, however many clients keep coming.
+    while (TNativeSocket::waitForListener(listener, waker)) {
+        reapFinished();
         bool outOfDescriptors = false;
         const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
         if (descriptor != -1) {
             serve(descriptor);
         } else if (outOfDescriptors) {
-            gSpare.refuseOne(listener);
             refuse(QStringLiteral("Refused a TCP connection on port %1: no file descriptor left")
                        .arg(fListeningPort));
-        } else {
-            return;
+            // With no descriptor to spare the client stays queued: retry in a while rather than spin.
+            if (!gSpare.refuseOne(listener)) TNativeSocket::waitFor(waker, false, kRetryMs);
         }
     }
 }

@@ -81,8 +81,8 @@ private:
         std::unique_ptr<TNativeThread> thread;
     };
 
+    void closeListener();
     void acceptLoop(int listener, int waker);
-    void acceptPending(int listener);
     void serve(int descriptor);
     void refuse(const QString& reason);
     // Joins the threads that have ended.
