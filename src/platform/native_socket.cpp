@@ -137,9 +137,10 @@ bool TNativeSocket::waitFor(int descriptor, bool forWriting, int ms) {
     return pollRetrying(&fd, 1, ms);
 }
 
-bool TNativeSocket::waitForListener(int listener, int waker) {
-    pollfd fds[2] = {{listener, POLLIN, 0}, {waker, POLLIN, 0}};
-    return pollRetrying(fds, 2, -1) && fds[0].revents != 0 && fds[1].revents == 0;
+int TNativeSocket::waitForEither(int first, int second) {
+    pollfd fds[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+    if (!pollRetrying(fds, 2, -1)) return 0;
+    return (fds[0].revents != 0 ? 1 : 0) | (fds[1].revents != 0 ? 2 : 0);
 }
 
 TNativeSocket::TResult TNativeSocket::receive(int descriptor, char* data, qsizetype size, qsizetype& count) {

@@ -26,8 +26,9 @@ public:
     // Waits until descriptor is readable (or writable), an error or a close is
     // pending, or ms pass (ms < 0: no limit); false on timeout.
     static bool waitFor(int descriptor, bool forWriting, int ms);
-    // Waits until listener or waker is readable; true when listener is and waker is not.
-    static bool waitForListener(int listener, int waker);
+    // Waits until first or second is readable: 1 for first, 2 for second, 3 for both;
+    // 0 when waiting failed.
+    static int waitForEither(int first, int second);
     // count is set on Done. Ended: an orderly close (on sending: the peer is gone);
     // Broken: a reset or another failure.
     static TResult receive(int descriptor, char* data, qsizetype size, qsizetype& count);

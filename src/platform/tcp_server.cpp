@@ -101,8 +101,11 @@ void TTcpServer::setActive(bool active) {
     // Set before the accepting thread starts, which reads the port.
     fListener = listener;
     fListeningPort = TNativeSocket::localPort(listener);
-    fWake[0] = wake[0];
-    fWake[1] = wake[1];
+    {
+        std::lock_guard lock(fWakeLock);
+        fWake[0] = wake[0];
+        fWake[1] = wake[1];
+    }
     try {
         fAcceptor = std::make_unique<TNativeThread>(
             [this, listener, waker = wake[0]] { acceptLoop(listener, waker); });
@@ -113,16 +116,24 @@ void TTcpServer::setActive(bool active) {
 }
 
 void TTcpServer::closeListener() {
+    std::lock_guard lock(fWakeLock);
     for (const int descriptor : {fListener, fWake[0], fWake[1]}) TNativeSocket::close(descriptor);
     fListener = fWake[0] = fWake[1] = -1;
     fListeningPort = 0;
 }
 
+void TTcpServer::wakeAcceptor() {
+    std::lock_guard lock(fWakeLock);
+    if (fWake[1] != -1) TNativeSocket::wake(fWake[1]);
+}
+
 void TTcpServer::stopListening() {
     if (fListener == -1) return;
-    TNativeSocket::wake(fWake[1]);
+    fStopAccepting = true;
+    wakeAcceptor();
     fAcceptor.reset();
     closeListener();
+    fStopAccepting = false;
 }
 
 void TTcpServer::listenOn(quint16 port) {
@@ -143,18 +154,26 @@ void TTcpServer::deactivate() {
 
 void TTcpServer::acceptLoop(int listener, int waker) {
     // A stop is noticed between two accepts, however many clients keep coming.
-    while (TNativeSocket::waitForListener(listener, waker)) {
+    while (!fStopAccepting) {
+        const int ready = TNativeSocket::waitForEither(listener, waker);
+        if (ready == 0 || fStopAccepting) return;
+        // Woken by a stop or by a connection that ended and wants its thread joined.
+        if (ready & 2) TNativeSocket::drain(waker);
         reapFinished();
-        bool outOfDescriptors = false;
-        const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
-        if (descriptor != -1) {
-            serve(descriptor);
-        } else if (outOfDescriptors) {
-            refuse(QStringLiteral("Refused a TCP connection on port %1: no file descriptor left")
-                       .arg(fListeningPort));
-            // With no descriptor to spare the client stays queued: retry in a while rather than spin.
-            if (!gSpare.refuseOne(listener)) TNativeSocket::waitFor(waker, false, kRetryMs);
-        }
+        if (ready & 1) acceptOne(listener, waker);
+    }
+}
+
+void TTcpServer::acceptOne(int listener, int waker) {
+    bool outOfDescriptors = false;
+    const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
+    if (descriptor != -1) {
+        serve(descriptor);
+    } else if (outOfDescriptors) {
+        refuse(QStringLiteral("Refused a TCP connection on port %1: no file descriptor left")
+                   .arg(fListeningPort));
+        // With no descriptor to spare the client stays queued: retry in a while rather than spin.
+        if (!gSpare.refuseOne(listener)) TNativeSocket::waitFor(waker, false, kRetryMs);
     }
 }
 
@@ -181,6 +200,7 @@ void TTcpServer::serve(int descriptor) {
             served->serve(handlers);
             --gConnectionsInProcess;
             --fLive;
+            wakeAcceptor();
         });
         std::lock_guard lock(fServedLock);
         fServed.push_back({std::move(connection), std::move(thread)});

@@ -82,7 +82,9 @@ private:
     };
 
     void closeListener();
+    void wakeAcceptor();
     void acceptLoop(int listener, int waker);
+    void acceptOne(int listener, int waker);
     void serve(int descriptor);
     void refuse(const QString& reason);
     // Joins the threads that have ended.
@@ -99,7 +101,10 @@ private:
 
     int fListener = -1;
     quint16 fListeningPort = 0;
+    // Wakes the accepting thread to stop, or to join a connection's thread that ended.
+    std::mutex fWakeLock;
     int fWake[2] = {-1, -1};
+    std::atomic<bool> fStopAccepting{false};
     std::unique_ptr<TNativeThread> fAcceptor;
     // Whether the last connection was refused; the accepting thread's own.
     bool fRefusing = false;
