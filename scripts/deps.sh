@@ -13,3 +13,21 @@ tessaly_install_packages() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
+
+# What the sanitizer and fuzzing builds need on top: clang and its runtimes
+# (AddressSanitizer, UBSan, ThreadSanitizer, and libFuzzer's
+# libclang_rt.fuzzer, all in libclang-rt-14-dev).
+tessaly_install_sanitizer_packages() {
+    tessaly_install_packages libgtest-dev libgmock-dev clang-14 libclang-rt-14-dev "$@"
+}
+
+# Configures (once) a clang build in $1 with the sanitizers $2 ("address,undefined",
+# "thread"), the tests, and the fuzz targets when $3 is ON, then builds it.
+tessaly_build_sanitized() {
+    local build="$1" sanitize="$2" fuzz="$3"
+    if [ ! -f "$build/build.ninja" ]; then
+        CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+            -DTESSALY_BUILD_TESTS=ON -DTESSALY_BUILD_FUZZ="$fuzz" -DTESSALY_SANITIZE="$sanitize" >/dev/null
+    fi
+    cmake --build "$build"
+}

@@ -15,6 +15,7 @@
 #include "app/widget_dialogs.h"
 #include "core/wait_form.h"
 #include "platform/app_context.h"
+#include "platform/descriptor_limit.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ QStringList rawArguments(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Every connection holds a descriptor: take all the system allows.
+    TDescriptorLimit::raiseToHard();
     // Options are read before the application exists: --headless picks the platform.
     const TCommandLine commandLine = TCommandLine::parse(rawArguments(argc, argv));
     if (!commandLine.error.isEmpty()) {

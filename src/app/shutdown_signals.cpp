@@ -1,33 +1,61 @@
 #include "app/shutdown_signals.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QSocketNotifier>
+
+#include <cerrno>
 #include <csignal>
+#include <thread>
 
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
 
-// Only async-signal-safe work here: the event loop picks the byte up.
+// Only async-signal-safe work here: the watching thread picks the byte up.
 void onSignal(int) {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
+    errno = savedErrno;
+}
+
+// Waits for a signal and takes its byte, so the next wait sees only a new one.
+bool waitForSignal(int ms) {
+    pollfd fd = {gSignalPipe[1], POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&fd, 1, ms);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        char byte;
+        return ::read(gSignalPipe[1], &byte, 1) == 1;
+    }
+}
+
+void watchSignals(QPointer<QWidget> window) {
+    if (!waitForSignal(-1)) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [window] {
+            if (window) window->close();
+        },
+        Qt::QueuedConnection);
+    // Lines already written are flushed; the UI thread may be busy for long, and a
+    // second signal does not wait either.
+    waitForSignal(TShutdownSignals::kGraceMs);
+    ::_exit(0);
 }
 
 }  // namespace
 
 void TShutdownSignals::closeOnSignal(QWidget& window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char byte;
-        [[maybe_unused]] const ssize_t read = ::read(gSignalPipe[1], &byte, 1);
-        window.close();
-    });
+    std::thread(watchSignals, QPointer<QWidget>(&window)).detach();
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

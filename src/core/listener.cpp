@@ -63,6 +63,11 @@ TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)
     fServer->setObjectName(fSettings.serverName);
     fServer->setListenIPv6(fSettings.ipv6);
     fServer->setDefaultPort(fSettings.fallbackPort);
+    // One line for a burst of refused clients, in the pane and the status line.
+    fServer->setOnRefused([aPanel](const QString& aText) {
+        aPanel->ScriviMemo(aText, true);
+        aPanel->noteError(aText);
+    });
     fServer->setOnException([aPanel](TTcpConnection& aConnection, const QString& aText) {
         const QString text = QStringLiteral("connection from %1: %2").arg(peer(aConnection), aText);
         qWarning("%s: %s", qUtf8Printable(aPanel->InstrumentName()), qUtf8Printable(text));

@@ -54,7 +54,7 @@ QString TeGatewayProtocol::waveformNotice(const QString& aWavename) {
 }
 
 QString TeGatewayProtocol::assembleWaveform(const QStringList& lines) {
-    QString result(QChar(TMllp::kStartBlock));
+    QString result{QChar(TMllp::kStartBlock)};
     for (qsizetype i = 0; i < lines.size(); ++i) {
         result += lines[i];
         if (i == lines.size() - 1) {

@@ -29,7 +29,8 @@ bool TEventBus::IsRegistered(const void* subscriber) const {
 void TEventBus::Post(std::unique_ptr<TEvent> event) {
     if (!event) return;
     std::lock_guard lock(fLock);
-    const std::type_index type = typeid(*event);
+    const TEvent& posted = *event;
+    const std::type_index type = typeid(posted);
     // A handler may unregister while we deliver, so walk a snapshot.
     const std::vector<Subscriber> subscribers = fSubscribers;
     for (const Subscriber& subscriber : subscribers)

@@ -1,5 +1,6 @@
 #include "platform/socket_port.h"
 
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -9,6 +10,7 @@
 
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
+#include "platform/native_socket.h"
 #include "platform/win1252.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr qsizetype kMaxTrigger = 65535;
 // How long a closed connection may take to hand over what was written before it is dropped.
 constexpr std::chrono::seconds kLingerTime{30};
 
+constexpr qint64 kSocketReadAhead = 64 * 1024;
+
 }  // namespace
 
 TSocketPort::TSocketPort(QObject* parent) : QObject(parent) {}
@@ -26,6 +30,7 @@ TSocketPort::TSocketPort(QObject* parent) : QObject(parent) {}
 TSocketPort::~TSocketPort() {
     // The socket's destructor reports its own closing; this object is half gone by then.
     if (fSocket) fSocket->disconnect(this);
+    if (fWatch != -1) TNativeSocket::close(fWatch);
 }
 
 void TSocketPort::setRemoteAddress(const QString& address) {
@@ -69,6 +74,8 @@ void TSocketPort::open() {
     fPeerAddress = address;
     fPeerPort = static_cast<quint16>(port);
     auto* socket = new QTcpSocket(this);
+    // A device talks to the middleware directly, never through a desktop proxy.
+    socket->setProxy(QNetworkProxy::NoProxy);
     attachSocket(socket);
     socket->connectToHost(fPeerAddress, fPeerPort);
 }
@@ -187,12 +194,15 @@ void TSocketPort::onNewConnection() {
         fPeerAddress = socket->peerAddress().toString();
         fPeerPort = socket->peerPort();
         attachSocket(socket);
+        watchSocket();
         emit accepted(socket->peerAddress());
         if (fSocket == socket && socket->bytesAvailable() > 0) onReadyRead();
     }
 }
 
 void TSocketPort::attachSocket(QTcpSocket* socket) {
+    // What Qt reads ahead of us stays small; the rest waits in the system.
+    socket->setReadBufferSize(kSocketReadAhead);
     fSocket = socket;
     fUp = socket->state() == QAbstractSocket::ConnectedState;
     connect(socket, &QTcpSocket::connected, this, &TSocketPort::onConnected);
@@ -202,18 +212,38 @@ void TSocketPort::attachSocket(QTcpSocket* socket) {
 }
 
 void TSocketPort::releaseSocket() {
+    if (fWatch != -1) TNativeSocket::close(fWatch);
+    fWatch = -1;
     fSocket->disconnect(this);
     fSocket = nullptr;
     fUp = false;
 }
 
+void TSocketPort::watchSocket() {
+    if (fWatch == -1) fWatch = TNativeSocket::duplicate(static_cast<int>(fSocket->socketDescriptor()));
+}
+
+bool TSocketPort::endedByReset() const {
+    return fWatch != -1 && TNativeSocket::wasReset(fWatch);
+}
+
+QString TSocketPort::resetText() const {
+    return QStringLiteral("Connection to %1 lost: reset by the peer").arg(peerText());
+}
+
+qsizetype TSocketPort::inputRoom() const {
+    return std::max<qsizetype>(kInputHoldLimit, fInputBufferSize) - inputWaiting();
+}
+
 void TSocketPort::onConnected() {
     fUp = true;
+    watchSocket();
     emit connected();
 }
 
 void TSocketPort::onReadyRead() {
-    const QByteArray bytes = fSocket->readAll();
+    if (inputRoom() <= 0) return;
+    const QByteArray bytes = fSocket->read(inputRoom());
     if (bytes.isEmpty()) return;
     fInput += bytes;
     fNewInput = true;
@@ -226,6 +256,8 @@ void TSocketPort::onSocketError() {
         endConnection({});
     } else if (!fUp) {
         endConnection(QStringLiteral("Cannot connect to %1: %2").arg(peerText(), fSocket->errorString()));
+    } else if (endedByReset()) {
+        endConnection(resetText());
     } else if (fSocket->error() == QAbstractSocket::RemoteHostClosedError) {
         endConnection({});
     } else {
@@ -237,6 +269,11 @@ void TSocketPort::endConnection(const QString& failure) {
     if (!fSocket) return;
     // What arrived just before the end is still handed to triggerAvail().
     onReadyRead();
+    // Qt reads a reset as an orderly close; a client port reports it.
+    if (failure.isEmpty() && !fServer && endedByReset()) {
+        endConnection(resetText());
+        return;
+    }
     QTcpSocket* socket = fSocket;
     const bool wasUp = fUp;
     releaseSocket();
@@ -278,6 +315,8 @@ void TSocketPort::dispatchInput() {
         fInput.remove(0, fInputPos);
         fInputPos = 0;
     }
+    // What waited in the system while the input was full comes in now.
+    if (fSocket && fSocket->bytesAvailable() > 0) onReadyRead();
     // A handler that reads nothing is not called again until more arrives, else it would spin.
     if (fInputPos < fInput.size() && (fTaken > 0 || fNewInput)) scheduleDispatch();
 }

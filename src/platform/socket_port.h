@@ -21,6 +21,9 @@ class TSocketPort : public QObject {
 
 public:
     static constexpr int kDefaultBufferSize = 4096;
+    // Received bytes held for the handler at most (or the input buffer size when
+    // larger); beyond it the port stops reading, so TCP holds a flooding peer back.
+    static constexpr qsizetype kInputHoldLimit = 4 * 1024 * 1024;
 
     explicit TSocketPort(QObject* parent = nullptr);
     ~TSocketPort() override;
@@ -70,6 +73,8 @@ public:
     // Read what triggerAvail() announced. Throw TSocketError when fewer bytes are waiting.
     quint8 getByte();
     QByteArray getBytes(int count);
+    // Received bytes not read yet.
+    qsizetype inputWaiting() const { return fInput.size() - fInputPos; }
 
 signals:
     // count bytes are waiting (at most the input buffer size). Inside the
@@ -89,6 +94,11 @@ private:
     void onNewConnection();
     void attachSocket(QTcpSocket* socket);
     void releaseSocket();
+    // Keeps a second descriptor of the connection, which tells a reset from an orderly close.
+    void watchSocket();
+    bool endedByReset() const;
+    QString resetText() const;
+    qsizetype inputRoom() const;
     void onConnected();
     void onReadyRead();
     void onSocketError();
@@ -111,6 +121,7 @@ private:
 
     QTcpServer* fServer = nullptr;
     QTcpSocket* fSocket = nullptr;
+    int fWatch = -1;
     bool fUp = false;
 
     // Received bytes not yet read; fInputPos is where reading goes on.

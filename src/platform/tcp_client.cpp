@@ -1,5 +1,6 @@
 #include "platform/tcp_client.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include "platform/errors.h"
@@ -23,6 +24,8 @@ void TTcpClient::connect() {
     if (fPort < 0 || fPort > 65535)
         throw TSocketError(QStringLiteral("Cannot connect to %1:%2: not a TCP port").arg(fHost).arg(fPort));
     fSocket = std::make_unique<QTcpSocket>();
+    // A device talks to the middleware directly, never through a desktop proxy.
+    fSocket->setProxy(QNetworkProxy::NoProxy);
     fSocket->connectToHost(fHost, static_cast<quint16>(fPort));
     if (!fSocket->waitForConnected(fConnectTimeout)) {
         const QString reason = fSocket->error() == QAbstractSocket::SocketTimeoutError

@@ -1,27 +1,17 @@
 #include "platform/tcp_connection.h"
 
-#include <algorithm>
-
 #include <QDeadlineTimer>
-#include <QTcpSocket>
-#include <QtGlobal>
+#include <algorithm>
 #include <chrono>
 
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
-
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#ifdef _MSC_VER
-#pragma comment(lib, "ws2_32.lib")
-#endif
-#else
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
+#include "platform/native_socket.h"
 
 namespace {
+
+// How much one read takes from the system at most.
+constexpr qsizetype kChunk = 64 * 1024;
 
 // Thrown when the connection has closed; ends the connection without a report.
 class TConnectionClosed : public TSocketError {
@@ -29,51 +19,22 @@ public:
     TConnectionClosed() : TSocketError(QStringLiteral("Connection closed")) {}
 };
 
-#ifdef Q_OS_WIN
-qintptr duplicateSocket(qintptr descriptor) {
-    WSAPROTOCOL_INFOW info;
-    if (WSADuplicateSocketW(static_cast<SOCKET>(descriptor), GetCurrentProcessId(), &info) != 0) return -1;
-    const SOCKET copy = WSASocketW(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &info, 0,
-                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    return copy == INVALID_SOCKET ? -1 : static_cast<qintptr>(copy);
+QChar sevenBit(quint8 byte) {
+    return byte < 0x80 ? QChar(byte) : QChar(QChar::ReplacementCharacter);
 }
-void shutdownSocket(qintptr descriptor) {
-    ::shutdown(static_cast<SOCKET>(descriptor), SD_BOTH);
-}
-void closeSocket(qintptr descriptor) {
-    ::closesocket(static_cast<SOCKET>(descriptor));
-}
-#else
-qintptr duplicateSocket(qintptr descriptor) {
-    return ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
-}
-void shutdownSocket(qintptr descriptor) {
-    ::shutdown(static_cast<int>(descriptor), SHUT_RDWR);
-}
-void closeSocket(qintptr descriptor) {
-    ::close(static_cast<int>(descriptor));
-}
-#endif
 
 }  // namespace
 
-TTcpConnection::TTcpConnection(qintptr descriptor) : fDescriptor(descriptor) {
-    fWakeSocket = duplicateSocket(descriptor);
-    if (fWakeSocket == -1) {
-        closeSocket(descriptor);
-        throw TSocketError(QStringLiteral("Cannot serve an accepted TCP connection: no socket left"));
-    }
+TTcpConnection::TTcpConnection(int descriptor) : fDescriptor(descriptor) {
+    fPeerAddress = TNativeSocket::peerAddress(descriptor, fPeerPort);
 }
 
 TTcpConnection::~TTcpConnection() {
-    // Runs once the connection thread has been joined, or when it never ran.
-    if (fDescriptorOwned) closeSocket(fDescriptor);
-    if (fWakeSocket != -1) closeSocket(fWakeSocket);
+    closeDescriptor();
 }
 
 void TTcpConnection::serve(const TTcpHandlers& handlers) {
     try {
-        open();
         if (handlers.onConnect) handlers.onConnect(*this);
         while (!stopRequested() && connected()) {
             if (handlers.onExecute)
@@ -86,7 +47,8 @@ void TTcpConnection::serve(const TTcpHandlers& handlers) {
     } catch (...) {
         report(handlers, TErrorReporter::currentExceptionText());
     }
-    close();
+    // The peer sees the close before the disconnect handler runs.
+    closeDescriptor();
     if (handlers.onDisconnect) {
         try {
             handlers.onDisconnect(*this);
@@ -94,7 +56,6 @@ void TTcpConnection::serve(const TTcpHandlers& handlers) {
             report(handlers, TErrorReporter::currentExceptionText());
         }
     }
-    fSocket.reset();
     fFinished = true;
 }
 
@@ -102,83 +63,75 @@ void TTcpConnection::requestStop() {
     {
         std::lock_guard lock(fLock);
         fStopRequested = true;
-        if (fWakeSocket != -1) shutdownSocket(fWakeSocket);
+        // Wakes a wait in poll; the descriptor stays open until its own thread closes it.
+        if (fDescriptor != TNativeSocket::kNone) TNativeSocket::shutdownBoth(fDescriptor);
     }
     fStopped.notify_all();
 }
 
-void TTcpConnection::open() {
-    fSocket = std::make_unique<QTcpSocket>();
-    if (!fSocket->setSocketDescriptor(fDescriptor))
-        throw TSocketError(
-            QStringLiteral("Cannot take over an accepted TCP connection: %1").arg(fSocket->errorString()));
-    fDescriptorOwned = false;
-    fPeerAddress = fSocket->peerAddress();
-    fPeerPort = fSocket->peerPort();
-}
-
-void TTcpConnection::close() {
-    // Our writes always drain, so data still queued means a failed write: drop it.
-    if (fSocket && fSocket->bytesToWrite() > 0)
-        fSocket->abort();
-    else if (fSocket)
-        fSocket->close();
-    // Qt's descriptor is gone; closing the last duplicate lets the peer see the close.
+void TTcpConnection::shutdown() {
+    fClosed = true;
     std::lock_guard lock(fLock);
-    if (fWakeSocket != -1) closeSocket(fWakeSocket);
-    fWakeSocket = -1;
+    if (fDescriptor != TNativeSocket::kNone) TNativeSocket::shutdownBoth(fDescriptor);
 }
 
-bool TTcpConnection::socketConnected() const {
-    return fSocket && fSocket->state() == QAbstractSocket::ConnectedState;
+void TTcpConnection::closeDescriptor() {
+    std::lock_guard lock(fLock);
+    if (fDescriptor != TNativeSocket::kNone) TNativeSocket::close(fDescriptor);
+    fDescriptor = TNativeSocket::kNone;
 }
 
-void TTcpConnection::pullPending() {
-    // A zero timeout only polls: it takes in what has arrived and notices a close.
-    if (fSocket->bytesAvailable() == 0 && socketConnected() && !stopRequested()) fSocket->waitForReadyRead(0);
-}
-
-void TTcpConnection::failed() {
-    if (stopRequested() || !socketConnected()) throw TConnectionClosed();
-    throw TSocketError(QStringLiteral("TCP connection to %1 failed: %2")
-                           .arg(fPeerAddress.toString(), fSocket->errorString()));
+bool TTcpConnection::fill(int ms) {
+    if (buffered() > 0) return true;
+    fInput.clear();
+    fInputPos = 0;
+    const QDeadlineTimer deadline(ms);  // negative: never expires
+    while (!fInputEnded && !fClosed && !stopRequested()) {
+        fInput.resize(kChunk);
+        qsizetype count = 0;
+        const TNativeSocket::TResult result =
+            TNativeSocket::receive(fDescriptor, fInput.data(), kChunk, count);
+        fInput.resize(result == TNativeSocket::TResult::Done ? count : 0);
+        if (result == TNativeSocket::TResult::Done) return true;
+        if (result != TNativeSocket::TResult::WouldBlock) {
+            // An orderly close and a reset alike: the peer sends nothing more.
+            fInputEnded = true;
+        } else if (deadline.hasExpired() ||
+                   !TNativeSocket::waitFor(fDescriptor, false, static_cast<int>(deadline.remainingTime()))) {
+            return false;
+        }
+    }
+    return false;
 }
 
 bool TTcpConnection::connected() {
-    if (stopRequested() || !fSocket) return false;
-    pullPending();
-    return fSocket->bytesAvailable() > 0 || socketConnected();
+    if (stopRequested() || fClosed) return false;
+    return fill(0) || !fInputEnded;
 }
 
 bool TTcpConnection::inputBufferEmpty() {
-    if (!fSocket) return true;
-    pullPending();
-    return fSocket->bytesAvailable() == 0;
+    return !fill(0);
 }
 
 quint8 TTcpConnection::readByte() {
-    for (;;) {
-        if (stopRequested() || !fSocket) throw TConnectionClosed();
-        char byte;
-        if (fSocket->bytesAvailable() > 0 && fSocket->getChar(&byte)) return static_cast<quint8>(byte);
-        if (!socketConnected()) throw TConnectionClosed();
-        fSocket->waitForReadyRead(-1);
-    }
+    if (!fill(-1)) throw TConnectionClosed();
+    return static_cast<quint8>(fInput.at(fInputPos++));
 }
 
 QChar TTcpConnection::readChar() {
-    const quint8 byte = readByte();
-    return byte < 0x80 ? QChar(byte) : QChar(QChar::ReplacementCharacter);
+    return sevenBit(readByte());
 }
 
 QString TTcpConnection::readWaiting(qsizetype aLimit) {
     QString text;
-    while (text.size() < aLimit && connected() && !inputBufferEmpty()) {
-        const QByteArray bytes = fSocket->read(std::min(fSocket->bytesAvailable(), aLimit - text.size()));
-        for (const char byte : bytes) {
-            const auto code = static_cast<quint8>(byte);
-            text += code < 0x80 ? QChar(code) : QChar(QChar::ReplacementCharacter);
-        }
+    while (text.size() < aLimit && !stopRequested() && fill(0)) {
+        const qsizetype count = std::min(buffered(), aLimit - text.size());
+        const qsizetype start = text.size();
+        text.resize(start + count);
+        QChar* out = text.data() + start;
+        const char* in = fInput.constData() + fInputPos;
+        for (qsizetype i = 0; i < count; ++i) out[i] = sevenBit(static_cast<quint8>(in[i]));
+        fInputPos += count;
     }
     return text;
 }
@@ -193,25 +146,37 @@ void TTcpConnection::writeLine(const QString& text) {
 }
 
 void TTcpConnection::write(const QByteArray& bytes) {
-    if (stopRequested() || !socketConnected()) throw TConnectionClosed();
-    if (fSocket->write(bytes) != bytes.size()) failed();
-    while (fSocket->bytesToWrite() > 0)
-        if (!fSocket->waitForBytesWritten(-1)) failed();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        if (stopRequested() || fClosed) throw TConnectionClosed();
+        qsizetype count = 0;
+        switch (TNativeSocket::send(fDescriptor, bytes.constData() + done, bytes.size() - done, count)) {
+            case TNativeSocket::TResult::Done:
+                done += count;
+                break;
+            case TNativeSocket::TResult::WouldBlock:
+                TNativeSocket::waitFor(fDescriptor, true, -1);
+                break;
+            case TNativeSocket::TResult::Ended:
+                // Reset or fully closed by the peer: like any peer leaving, not worth a report.
+                shutdown();
+                throw TConnectionClosed();
+            case TNativeSocket::TResult::Broken: {
+                const QString reason = TNativeSocket::lastErrorText();
+                shutdown();
+                throw TSocketError(
+                    QStringLiteral("TCP connection to %1 failed: %2").arg(fPeerAddress.toString(), reason));
+            }
+        }
+    }
 }
 
 void TTcpConnection::disconnect() {
-    close();
+    shutdown();
 }
 
 bool TTcpConnection::waitForInput(int ms) {
-    if (!fSocket) return false;
-    const QDeadlineTimer deadline(ms);  // negative: never expires
-    while (!stopRequested()) {
-        if (fSocket->bytesAvailable() > 0) return true;
-        if (!socketConnected() || deadline.hasExpired()) return false;
-        fSocket->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-    }
-    return false;
+    return fill(ms);
 }
 
 void TTcpConnection::sleep(int ms) {

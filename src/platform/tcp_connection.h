@@ -7,10 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 
-class QTcpSocket;
 class TTcpConnection;
 
 // What a server runs for each accepted connection, on that connection's thread.
@@ -21,20 +19,22 @@ struct TTcpHandlers {
     std::function<void(TTcpConnection&, const QString&)> onException;
 };
 
-// One accepted connection as its handlers see it. Used on the connection's own
-// thread only; the server may ask it to stop from its thread.
+// One accepted connection as its handlers see it: the system's socket itself,
+// with no event loop. Used on the connection's own thread only; the server may
+// ask it to stop from its thread.
 //
 // Characters are 7-bit: bytes 0x80-0xFF read as U+FFFD, and characters above
-// 0x7F are written as '?'. Reads and writes on a connection that has closed, by
-// the peer or by a stop request, throw TSocketError.
+// 0x7F are written as '?'. Reads on a connection whose input has ended, and
+// writes on one that is closed or reset, throw TSocketError. A peer that only
+// shut down its sending side (half-close) can still be written to.
 class TTcpConnection {
 public:
     ~TTcpConnection();
     TTcpConnection(const TTcpConnection&) = delete;
     TTcpConnection& operator=(const TTcpConnection&) = delete;
 
-    // False once the peer has closed and every byte it sent has been read, after
-    // disconnect(), and once a stop is requested.
+    // False once the peer has closed (or half-closed) and every byte it sent has
+    // been read, after a reset, after disconnect(), and once a stop is requested.
     bool connected();
     // True when no byte can be read without waiting.
     bool inputBufferEmpty();
@@ -50,8 +50,8 @@ public:
     void writeLine(const QString& text);
     void write(const QByteArray& bytes);
     void disconnect();
-    // Blocks until a byte can be read, ms pass (ms < 0: no limit) or a stop is
-    // requested; true when a byte can be read.
+    // Blocks until a byte can be read, the input ends, ms pass (ms < 0: no limit)
+    // or a stop is requested; true when a byte can be read. Costs nothing while it waits.
     bool waitForInput(int ms);
     // A pause that a stop request ends at once.
     void sleep(int ms);
@@ -62,36 +62,38 @@ public:
 private:
     friend class TTcpServer;
 
-    // Takes ownership of an accepted descriptor. Throws TSocketError (having
-    // closed the descriptor) when it cannot be made wakeable.
-    explicit TTcpConnection(qintptr descriptor);
+    // Takes ownership of an accepted, non-blocking descriptor.
+    explicit TTcpConnection(int descriptor);
 
-    // Runs the handlers on the calling thread until the connection ends.
+    // Runs the handlers on the calling thread until the connection ends, then
+    // closes the descriptor.
     void serve(const TTcpHandlers& handlers);
     // Safe from any thread: wakes every blocking call on the connection.
     void requestStop();
     bool finished() const { return fFinished; }
 
-    void open();
-    void close();
-    bool socketConnected() const;
-    void pullPending();
-    [[noreturn]] void failed();
+    // Takes in what has arrived, waiting up to ms (ms < 0: no limit) for the first
+    // byte; true when a byte is buffered.
+    bool fill(int ms);
+    qsizetype buffered() const { return fInput.size() - fInputPos; }
+    void shutdown();
+    void closeDescriptor();
     void report(const TTcpHandlers& handlers, const QString& text);
 
-    qintptr fDescriptor;
-    bool fDescriptorOwned = true;
-    std::unique_ptr<QTcpSocket> fSocket;
+    // Guarded by fLock where another thread may shut it down; closed on the connection's thread.
+    int fDescriptor;
     QHostAddress fPeerAddress;
     quint16 fPeerPort = 0;
     std::atomic<bool> fStopRequested{false};
     std::atomic<bool> fFinished{false};
+    // Read from the socket, not yet taken by the handler; fInputPos is where reading goes on.
+    QByteArray fInput;
+    qsizetype fInputPos = 0;
+    // The peer will send nothing more: it closed, half-closed or reset.
+    bool fInputEnded = false;
+    // Closed by disconnect() or a failed write.
+    bool fClosed = false;
 
-    // Guards fWakeSocket and the stop flag for sleep().
     std::mutex fLock;
     std::condition_variable fStopped;
-    // Our own duplicate of the descriptor: Qt may close its descriptor at any
-    // time on the connection thread, and the number could then be reused by an
-    // unrelated socket. Shutting down the duplicate wakes the original.
-    qintptr fWakeSocket = -1;
 };

@@ -1,44 +1,88 @@
 #include "platform/tcp_server.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QThread>
 #include <algorithm>
 
+#include "platform/descriptor_limit.h"
 #include "platform/errors.h"
-
-// Hands each accepted descriptor on untouched, so the socket object can be
-// built on the thread that serves it.
-class TTcpServer::TListener : public QTcpServer {
-public:
-    explicit TListener(TTcpServer& server) : fServer(server) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { fServer.accept(descriptor); }
-
-private:
-    TTcpServer& fServer;
-};
+#include "platform/native_socket.h"
+#include "platform/native_thread.h"
 
 namespace {
+
+constexpr int kRetryMs = 100;
+
+// Connections held by every server of the process, against the open-files limit.
+std::atomic<int> gConnectionsInProcess{0};
 
 void warnAboutException(TTcpConnection& connection, const QString& text) {
     qWarning("TCP connection from %s:%u: %s", qUtf8Printable(connection.peerAddress().toString()),
              connection.peerPort(), qUtf8Printable(text));
 }
 
+void warnAboutRefusal(const QString& text) {
+    qWarning("%s", qUtf8Printable(text));
+}
+
+// One descriptor held back, so a connection can still be accepted (and closed)
+// when the limit is reached; otherwise it would wake the accepting thread forever.
+class TSpareDescriptor {
+public:
+    // False when even the spare could not make room.
+    bool refuseOne(int listener) {
+        std::lock_guard lock(fLock);
+        if (fSpare != -1) TNativeSocket::close(fSpare);
+        bool outOfDescriptors = false;
+        const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
+        if (descriptor != -1) TNativeSocket::close(descriptor);
+        fSpare = TNativeSocket::makeSpare();
+        return descriptor != -1;
+    }
+
+private:
+    std::mutex fLock;
+    int fSpare = -1;
+};
+
+TSpareDescriptor gSpare;
+
 }  // namespace
 
-TTcpServer::TTcpServer(QObject* parent) : QObject(parent), fListener(std::make_unique<TListener>(*this)) {
+TTcpServer::TTcpServer(QObject* parent) : QObject(parent) {
     fHandlers.onException = warnAboutException;
+    fOnRefused = warnAboutRefusal;
 }
 
 TTcpServer::~TTcpServer() {
     deactivate();
 }
 
+void TTcpServer::setMaxConnections(int count) {
+    fMaxConnections = std::max(1, count);
+}
+
+void TTcpServer::setOnConnect(THandler handler) {
+    std::lock_guard lock(fHandlersLock);
+    fHandlers.onConnect = std::move(handler);
+}
+
+void TTcpServer::setOnExecute(THandler handler) {
+    std::lock_guard lock(fHandlersLock);
+    fHandlers.onExecute = std::move(handler);
+}
+
+void TTcpServer::setOnDisconnect(THandler handler) {
+    std::lock_guard lock(fHandlersLock);
+    fHandlers.onDisconnect = std::move(handler);
+}
+
 void TTcpServer::setOnException(TExceptionHandler handler) {
+    std::lock_guard lock(fHandlersLock);
     fHandlers.onException = handler ? std::move(handler) : TExceptionHandler(warnAboutException);
+}
+
+void TTcpServer::setOnRefused(TRefusedHandler handler) {
+    std::lock_guard lock(fHandlersLock);
+    fOnRefused = handler ? std::move(handler) : TRefusedHandler(warnAboutRefusal);
 }
 
 void TTcpServer::setActive(bool active) {
@@ -46,30 +90,50 @@ void TTcpServer::setActive(bool active) {
         deactivate();
         return;
     }
-    if (fListener->isListening()) return;
-    const QHostAddress address(fListenIPv6 ? QHostAddress::Any : QHostAddress::AnyIPv4);
-    if (!fListener->listen(address, fDefaultPort))
-        throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2")
-                               .arg(fDefaultPort)
-                               .arg(fListener->errorString()));
+    if (fListener != -1) return;
+    const int listener = TNativeSocket::listenOn(fDefaultPort, fListenIPv6);
+    int wake[2];
+    if (!TNativeSocket::makeWakePair(wake)) {
+        const QString reason = TNativeSocket::lastErrorText();
+        TNativeSocket::close(listener);
+        throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2").arg(fDefaultPort).arg(reason));
+    }
+    // Set before the accepting thread starts, which reads the port.
+    fListener = listener;
+    fListeningPort = TNativeSocket::localPort(listener);
+    {
+        std::lock_guard lock(fWakeLock);
+        fWake[0] = wake[0];
+        fWake[1] = wake[1];
+    }
+    try {
+        fAcceptor = std::make_unique<TNativeThread>(
+            [this, listener, waker = wake[0]] { acceptLoop(listener, waker); });
+    } catch (...) {
+        closeListener();
+        throw;
+    }
 }
 
-bool TTcpServer::active() const {
-    return fListener->isListening();
+void TTcpServer::closeListener() {
+    std::lock_guard lock(fWakeLock);
+    for (const int descriptor : {fListener, fWake[0], fWake[1]}) TNativeSocket::close(descriptor);
+    fListener = fWake[0] = fWake[1] = -1;
+    fListeningPort = 0;
 }
 
-quint16 TTcpServer::listeningPort() const {
-    return fListener->isListening() ? fListener->serverPort() : 0;
-}
-
-int TTcpServer::connectionCount() const {
-    return static_cast<int>(std::count_if(fServed.begin(), fServed.end(), [](const TServed& served) {
-        return !served.connection->finished();
-    }));
+void TTcpServer::wakeAcceptor() {
+    std::lock_guard lock(fWakeLock);
+    if (fWake[1] != -1) TNativeSocket::wake(fWake[1]);
 }
 
 void TTcpServer::stopListening() {
-    fListener->close();
+    if (fListener == -1) return;
+    fStopAccepting = true;
+    wakeAcceptor();
+    fAcceptor.reset();
+    closeListener();
+    fStopAccepting = false;
 }
 
 void TTcpServer::listenOn(quint16 port) {
@@ -79,35 +143,95 @@ void TTcpServer::listenOn(quint16 port) {
 }
 
 void TTcpServer::deactivate() {
-    fListener->close();
+    stopListening();
+    // No accepting thread any more: the list only shrinks from here.
+    std::lock_guard lock(fServedLock);
     // Wake them all first, so they wind down side by side.
     for (TServed& served : fServed) served.connection->requestStop();
-    for (TServed& served : fServed) served.thread->wait();
+    for (TServed& served : fServed) served.thread->join();
     fServed.clear();
 }
 
-void TTcpServer::accept(qintptr descriptor) {
-    reapFinished();
-    std::unique_ptr<TTcpConnection> connection;
-    try {
-        connection.reset(new TTcpConnection(descriptor));
-    } catch (const TError& error) {
-        qWarning("%s", qUtf8Printable(error.text()));
+void TTcpServer::acceptLoop(int listener, int waker) {
+    // A stop is noticed between two accepts, however many clients keep coming.
+    while (!fStopAccepting) {
+        const int ready = TNativeSocket::waitForEither(listener, waker);
+        if (ready == 0 || fStopAccepting) return;
+        // Woken by a stop or by a connection that ended and wants its thread joined.
+        if (ready & 2) TNativeSocket::drain(waker);
+        reapFinished();
+        if (ready & 1) acceptOne(listener, waker);
+    }
+}
+
+void TTcpServer::acceptOne(int listener, int waker) {
+    bool outOfDescriptors = false;
+    const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
+    if (descriptor != -1) {
+        serve(descriptor);
+    } else if (outOfDescriptors) {
+        refuse(QStringLiteral("Refused a TCP connection on port %1: no file descriptor left")
+                   .arg(fListeningPort));
+        // With no descriptor to spare the client stays queued: retry in a while rather than spin.
+        if (!gSpare.refuseOne(listener)) TNativeSocket::waitFor(waker, false, kRetryMs);
+    }
+}
+
+void TTcpServer::serve(int descriptor) {
+    const int cap = fMaxConnections;
+    if (fLive >= cap || gConnectionsInProcess >= TDescriptorLimit::connectionRoom()) {
+        TNativeSocket::close(descriptor);
+        refuse(QStringLiteral("Refused a TCP connection on port %1: too many connections (%2 open)")
+                   .arg(fListeningPort)
+                   .arg(fLive.load()));
         return;
     }
+    auto connection = std::unique_ptr<TTcpConnection>(new TTcpConnection(descriptor));
+    TTcpHandlers handlers;
+    {
+        std::lock_guard lock(fHandlersLock);
+        handlers = fHandlers;
+    }
     TTcpConnection* served = connection.get();
-    std::unique_ptr<QThread> thread(
-        QThread::create([served, handlers = fHandlers] { served->serve(handlers); }));
-    // Queued: the signal comes from the ending thread, the join happens here.
-    connect(thread.get(), &QThread::finished, this, &TTcpServer::reapFinished, Qt::QueuedConnection);
-    thread->start();
-    fServed.push_back({std::move(connection), std::move(thread)});
+    ++fLive;
+    ++gConnectionsInProcess;
+    try {
+        auto thread = std::make_unique<TNativeThread>([this, served, handlers = std::move(handlers)] {
+            served->serve(handlers);
+            --gConnectionsInProcess;
+            --fLive;
+            wakeAcceptor();
+        });
+        std::lock_guard lock(fServedLock);
+        fServed.push_back({std::move(connection), std::move(thread)});
+        fRefusing = false;
+    } catch (const TError& error) {
+        --fLive;
+        --gConnectionsInProcess;
+        refuse(error.text());
+    }
+}
+
+void TTcpServer::refuse(const QString& reason) {
+    if (fRefusing) return;
+    fRefusing = true;
+    TRefusedHandler handler;
+    {
+        std::lock_guard lock(fHandlersLock);
+        handler = fOnRefused;
+    }
+    try {
+        handler(reason);
+    } catch (...) {
+        // The accepting thread must go on whatever the panel's hook does.
+    }
 }
 
 void TTcpServer::reapFinished() {
+    std::lock_guard lock(fServedLock);
     std::erase_if(fServed, [](TServed& served) {
         if (!served.connection->finished()) return false;
-        served.thread->wait();
+        served.thread->join();
         return true;
     });
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/tcp_connection.h"
 
-class QThread;
+class TNativeThread;
 
 // A listening TCP server that serves each accepted connection on a thread of its
 // own: onConnect once, onExecute again and again while the connection is up and
@@ -15,14 +17,19 @@ class QThread;
 // handler goes to onException and ends that connection only; a peer closing is
 // not reported.
 //
-// Lives on the thread that owns it, whose event loop accepts the connections.
-// Handlers are taken over when a connection is accepted.
+// Accepting runs on a thread of the server's own, so a busy UI thread never holds
+// up a client. Connections beyond the cap, or beyond what the open-files limit
+// leaves room for, are accepted and closed at once. Handlers are taken over when
+// a connection is accepted.
 class TTcpServer : public QObject {
     Q_OBJECT
 
 public:
     using THandler = std::function<void(TTcpConnection&)>;
     using TExceptionHandler = std::function<void(TTcpConnection&, const QString&)>;
+    using TRefusedHandler = std::function<void(const QString&)>;
+
+    static constexpr int kDefaultMaxConnections = 10000;
 
     explicit TTcpServer(QObject* parent = nullptr);
     // Deactivates.
@@ -34,22 +41,29 @@ public:
     // Listen on the IPv6 addresses too; otherwise on every local IPv4 address only.
     void setListenIPv6(bool on) { fListenIPv6 = on; }
     bool listenIPv6() const { return fListenIPv6; }
+    // At most this many connections are served at once (at least one).
+    void setMaxConnections(int count);
+    int maxConnections() const { return fMaxConnections; }
 
-    void setOnConnect(THandler handler) { fHandlers.onConnect = std::move(handler); }
-    void setOnExecute(THandler handler) { fHandlers.onExecute = std::move(handler); }
-    void setOnDisconnect(THandler handler) { fHandlers.onDisconnect = std::move(handler); }
+    void setOnConnect(THandler handler);
+    void setOnExecute(THandler handler);
+    void setOnDisconnect(THandler handler);
     // An empty handler restores the default, a warning naming the peer.
     void setOnException(TExceptionHandler handler);
+    // Called on the accepting thread with a warning when the server starts refusing
+    // connections; not again until a connection has been served since. An empty
+    // handler restores the default, a warning on stderr.
+    void setOnRefused(TRefusedHandler handler);
 
     // True listens on the default port and throws TSocketError when that fails;
     // false deactivates.
     void setActive(bool active);
     // Whether it is listening.
-    bool active() const;
+    bool active() const { return fListener != -1; }
     // The port listened on; 0 when not listening.
-    quint16 listeningPort() const;
+    quint16 listeningPort() const { return fListeningPort; }
     // Connections whose thread has not ended yet.
-    int connectionCount() const;
+    int connectionCount() const { return fLive; }
 
     // Stops accepting; the accepted connections are still served.
     void stopListening();
@@ -62,20 +76,40 @@ public:
     void deactivate();
 
 private:
-    class TListener;
-
     struct TServed {
         std::unique_ptr<TTcpConnection> connection;
-        std::unique_ptr<QThread> thread;
+        std::unique_ptr<TNativeThread> thread;
     };
 
-    void accept(qintptr descriptor);
+    void closeListener();
+    void wakeAcceptor();
+    void acceptLoop(int listener, int waker);
+    void acceptOne(int listener, int waker);
+    void serve(int descriptor);
+    void refuse(const QString& reason);
     // Joins the threads that have ended.
     void reapFinished();
 
     quint16 fDefaultPort = 0;
     bool fListenIPv6 = false;
+    std::atomic<int> fMaxConnections{kDefaultMaxConnections};
+
+    // Set on the owner's thread, copied on the accepting thread.
+    std::mutex fHandlersLock;
     TTcpHandlers fHandlers;
-    std::unique_ptr<TListener> fListener;
+    TRefusedHandler fOnRefused;
+
+    int fListener = -1;
+    quint16 fListeningPort = 0;
+    // Wakes the accepting thread to stop, or to join a connection's thread that ended.
+    std::mutex fWakeLock;
+    int fWake[2] = {-1, -1};
+    std::atomic<bool> fStopAccepting{false};
+    std::unique_ptr<TNativeThread> fAcceptor;
+    // Whether the last connection was refused; the accepting thread's own.
+    bool fRefusing = false;
+
+    std::mutex fServedLock;
     std::vector<TServed> fServed;
+    std::atomic<int> fLive{0};
 };

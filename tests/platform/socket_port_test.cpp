@@ -167,6 +167,38 @@ TEST_F(SocketPortTest, ErrorInTheHandlerIsReportedAndLaterInputStillArrives) {
     EXPECT_TRUE(waitUntil([&] { return fInput == "firstsecond"; })) << fInput.constData();
 }
 
+TEST_F(SocketPortTest, APeerThatResetsIsReportedAsAnError) {
+    openTo(fServer.listen());
+    ASSERT_TRUE(fServer.waitForConnections(1));
+    ASSERT_TRUE(waitUntil([&] { return fPort.isConnected(); }));
+
+    fServer.resetConnection(0);
+    ASSERT_TRUE(waitUntil([&] { return !fPort.isOpen(); }));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains("reset")) << errors()[0].toStdString();
+}
+
+TEST_F(SocketPortTest, AFloodingPeerIsHeldBackWhileTheInputStaysBounded) {
+    qsizetype mostWaiting = 0;
+    QObject::connect(&fPort, &TSocketPort::triggerAvail, [&](quint16 count) {
+        mostWaiting = std::max(mostWaiting, fPort.inputWaiting());
+        fInput += fPort.getBytes(count);
+    });
+    openTo(fServer.listen());
+    ASSERT_TRUE(fServer.waitForConnections(1));
+
+    QByteArray flood(64 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i % 251);
+    fServer.send(flood);
+    // Held back: most of it still waits on the sending side while the port works through its input.
+    ASSERT_TRUE(waitUntil([&] { return fInput.size() > 0; }));
+    EXPECT_GT(fServer.bytesToWrite(), flood.size() / 2);
+
+    ASSERT_TRUE(waitUntil([&] { return fInput.size() == flood.size(); }, 60s)) << fInput.size();
+    EXPECT_TRUE(fInput == flood);
+    EXPECT_LE(mostWaiting, TSocketPort::kInputHoldLimit);
+}
+
 TEST_F(SocketPortTest, RefusedConnectionIsReportedOnceAndTheNextOpenRetries) {
     const quint16 deadPort = fServer.listen();
     fServer.stop();

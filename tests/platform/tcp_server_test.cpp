@@ -109,10 +109,10 @@ TEST_F(TcpServerTest, IdleConnectionsCostNoCpu) {
 TEST_F(TcpServerTest, DeactivateEndsEveryConnectionPromptlyAndFreesThePort) {
     countHandlers();
     fServer.setOnExecute([this](TTcpConnection& connection) {
-        if (fExecutes++ % 2)
-            connection.sleep(10000);
-        else
-            connection.readChar();
+        const int style = fExecutes++ % 3;
+        if (style == 0) connection.readChar();
+        if (style == 1) connection.sleep(10000);
+        if (style == 2) connection.waitForInput(-1);
     });
     const quint16 port = start();
     TClients clients = connectClients(50, port);
@@ -262,6 +262,96 @@ TEST_F(TcpServerTest, PortInUseThrowsAndStaysInactive) {
     }
     EXPECT_FALSE(fServer.active());
     EXPECT_EQ(fServer.listeningPort(), 0);
+}
+
+// A pass as the listeners make it: block until input, wait the pass time, take what came.
+class TcpPassTest : public TcpServerTest {
+protected:
+    static constexpr int kPassMs = 200;
+
+    void servePasses() {
+        fServer.setOnExecute([this](TTcpConnection& connection) {
+            if (!connection.waitForInput(-1)) return;
+            ++fExecutes;
+            connection.sleep(kPassMs);
+            const QString request = connection.readWaiting();
+            if (!request.isEmpty()) connection.writeLine("reply to " + request);
+        });
+    }
+};
+
+TEST_F(TcpPassTest, PiecesWithinThePassTimeAreOneRequest) {
+    servePasses();
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    client.send("first ");
+    // The second piece arrives while the pass waits.
+    ASSERT_TRUE(waitUntil([&] { return fExecutes == 1; }));
+    client.send("second");
+
+    ASSERT_TRUE(client.waitForBytes(23));
+    runEventLoop(2 * std::chrono::milliseconds(kPassMs));
+    EXPECT_EQ(client.received(), "reply to first second\r\n");
+}
+
+TEST_F(TcpPassTest, HalfClosedPeerGetsTheWholeReplyThenTheConnectionEnds) {
+    countHandlers();
+    servePasses();
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    client.send("status?");
+    client.halfClose();
+
+    ASSERT_TRUE(client.waitForBytes(18));
+    EXPECT_EQ(client.received(), "reply to status?\r\n");
+    EXPECT_TRUE(client.waitForDisconnect());
+    ASSERT_TRUE(waitUntil([&] { return fDisconnects == 1; }));
+    EXPECT_TRUE(exceptions().isEmpty()) << exceptions().join('\n').toStdString();
+}
+
+TEST_F(TcpPassTest, ALargeReplyToAHalfClosedPeerArrivesWhole) {
+    const QByteArray reply(8 * 1024 * 1024, 'r');
+    fServer.setOnExecute([&reply](TTcpConnection& connection) {
+        if (connection.waitForInput(-1) && !connection.readWaiting().isEmpty()) connection.write(reply);
+    });
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    client.send("x");
+    client.halfClose();
+
+    ASSERT_TRUE(client.waitForBytes(reply.size(), 20s));
+    EXPECT_EQ(client.received(), reply);
+    EXPECT_TRUE(client.waitForDisconnect());
+}
+
+TEST_F(TcpServerTest, RefusesConnectionsBeyondTheCapWithOneWarningAndServesAgainOnceSomeClose) {
+    serveEcho();
+    fServer.setMaxConnections(2);
+    fServer.setOnRefused([this](const QString& text) {
+        std::lock_guard lock(fLock);
+        fExceptions << text;
+    });
+    const quint16 port = start();
+    TClients served = connectClients(2, port);
+    ASSERT_TRUE(waitUntil([&] { return fServer.connectionCount() == 2; }));
+
+    // Accepted and closed at once: the client may never see the connection up.
+    for (int i = 0; i < 3; ++i) {
+        TFakeClient refused;
+        refused.connectTo(port);
+        EXPECT_TRUE(refused.waitForDisconnect()) << "client " << i;
+    }
+    EXPECT_EQ(exceptions().size(), 1);
+    EXPECT_TRUE(exceptions().value(0).contains("too many connections"))
+        << exceptions().value(0).toStdString();
+    EXPECT_EQ(served[1]->askLine("still served\n"), "echo still served\r\n");
+
+    served[0]->close();
+    ASSERT_TRUE(waitUntil([&] { return fServer.connectionCount() == 1; }));
+    TFakeClient later;
+    ASSERT_TRUE(later.connectTo(port));
+    EXPECT_EQ(later.askLine("back\n"), "echo back\r\n");
+    EXPECT_EQ(exceptions().size(), 1);
 }
 
 struct TPeerCloseCase {

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include <sys/socket.h>
+
 #include "wait_until.h"
 
 TFakeClient::TFakeClient() {
@@ -53,6 +55,11 @@ bool TFakeClient::waitForDisconnect(std::chrono::milliseconds deadline) {
 
 bool TFakeClient::isConnected() const {
     return fSocket.state() == QAbstractSocket::ConnectedState;
+}
+
+void TFakeClient::halfClose() {
+    fSocket.flush();
+    ::shutdown(static_cast<int>(fSocket.socketDescriptor()), SHUT_WR);
 }
 
 void TFakeClient::close() {

@@ -26,6 +26,8 @@ public:
     QByteArray askLine(const QByteArray& request);
     bool waitForDisconnect(std::chrono::milliseconds deadline = 5s);
     bool isConnected() const;
+    // Shuts down the sending side only, as `nc -N` does after its request; replies still arrive.
+    void halfClose();
     void close();
 
 private:

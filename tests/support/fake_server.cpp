@@ -1,5 +1,7 @@
 #include "fake_server.h"
 
+#include <sys/socket.h>
+
 #include <QHostAddress>
 
 #include "wait_until.h"
@@ -70,4 +72,17 @@ void TFakeServer::send(const QByteArray& bytes, int connection) {
 
 void TFakeServer::closeConnection(int connection) {
     if (connection < connectionCount()) fConnections[connection].socket->disconnectFromHost();
+}
+
+void TFakeServer::resetConnection(int connection) {
+    if (connection >= connectionCount()) return;
+    QTcpSocket* socket = fConnections[connection].socket;
+    // Lingering for no time makes the close a reset.
+    const linger reset = {1, 0};
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    socket->abort();
+}
+
+qint64 TFakeServer::bytesToWrite(int connection) const {
+    return connection < connectionCount() ? fConnections[connection].socket->bytesToWrite() : 0;
 }

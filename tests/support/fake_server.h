@@ -34,6 +34,10 @@ public:
                                                                    int connection = 0) const;
     void send(const QByteArray& bytes, int connection = 0);
     void closeConnection(int connection = 0);
+    // Ends the connection with a reset (RST) instead of an orderly close.
+    void resetConnection(int connection = 0);
+    // Bytes written to the connection that the peer has not taken yet.
+    qint64 bytesToWrite(int connection = 0) const;
 
 private:
     struct Connection {

@@ -2,10 +2,19 @@
 
 #include <QProcessEnvironment>
 
+#include <sys/resource.h>
+
 TTessalyProcess::TTessalyProcess() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
     fProcess.setProcessEnvironment(environment);
+}
+
+void TTessalyProcess::setOpenFilesLimit(int count) {
+    fProcess.setChildProcessModifier([count] {
+        const rlimit limit = {rlim_t(count), rlim_t(count)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
 }
 
 bool TTessalyProcess::start(const QStringList& arguments) {

@@ -12,6 +12,8 @@ class TTessalyProcess {
 public:
     TTessalyProcess();
 
+    // Runs it as `ulimit -n count` would: soft and hard limit of open files. Before start().
+    void setOpenFilesLimit(int count);
     bool start(const QStringList& arguments);
     bool isRunning() const { return fProcess.state() != QProcess::NotRunning; }
     // SIGTERM, as a test lab's pipeline stops a program.
