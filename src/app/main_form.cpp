@@ -16,9 +16,11 @@
 #include "app/panel_names.h"
 #include "app/preselection.h"
 #include "app/traffic_view.h"
+#include "core/event_list.h"
 #include "core/instrument_frame.h"
 #include "core/message_notification.h"
 #include "core/string_utils.h"
+#include "core/ui_backlog.h"
 #include "core/widgets.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
@@ -34,6 +36,22 @@ const int kTrafficHeight = 200;
 QSettings windowSettings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tessaly"),
                      QStringLiteral("Tessaly"));
+}
+
+// What a queued traffic line weighs on the UI backlog gauge.
+qint64 backlogBytes(const TTrafficEntry& aEntry) {
+    return (aEntry.instrument.size() + aEntry.text.size()) * qint64(sizeof(QChar));
+}
+
+// The panels' list caps and the bound on work queued for the UI thread.
+void applyMemorySettings(QSettings& aSettings) {
+    const auto setting = [&aSettings](const char* aKey, qint64 aDefault) {
+        if (!aSettings.contains(aKey)) aSettings.setValue(aKey, aDefault);
+        return aSettings.value(aKey).toLongLong();
+    };
+    TEventList::setDefaultCapacity(int(setting("Lists/MaxLines", TEventList::kDefaultCapacity)));
+    TUiBacklog::setBounds(setting("Backlog/MaxEvents", TUiBacklog::kDefaultMaxEvents),
+                          setting("Backlog/MaxBytes", TUiBacklog::kDefaultMaxBytes));
 }
 
 QFrame* newPanel(QWidget* parent, const char* name, int height) {
@@ -57,6 +75,8 @@ TMainForm::TMainForm(FrameSource frameSource, QWidget* parent)
 
 TMainForm::~TMainForm() {
     TEventBus::GetDefault().UnregisterSubscriber(this);
+    std::lock_guard lock(fTrafficLock);
+    for (const TTrafficEntry& entry : std::as_const(fPending)) TUiBacklog::done(1, backlogBytes(entry));
 }
 
 QStringList TMainForm::instrumentNames() {
@@ -171,6 +191,7 @@ void TMainForm::buildInstrumentArea() {
         settings.setValue("Traffic/MaxLines", TTrafficModel::kDefaultCapacity);
     Memo1->model().setCapacity(settings.value("Traffic/MaxLines").toInt());
     fPendingLimit = Memo1->model().capacity();
+    applyMemorySettings(settings);
 
     spTraffic = named(new QSplitter(Qt::Vertical, pMain), "spTraffic");
     spTraffic->addWidget(sbInstrumentArea);
@@ -311,7 +332,11 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
         std::lock_guard lock(fTrafficLock);
         first = fPending.isEmpty();
         // While the UI thread is busy, the queue keeps no more than the pane would.
-        if (fPending.size() >= fPendingLimit) fPending.removeFirst();
+        if (fPending.size() >= fPendingLimit) {
+            TUiBacklog::done(1, backlogBytes(fPending.first()));
+            fPending.removeFirst();
+        }
+        TUiBacklog::add(1, backlogBytes(entry));
         fPending << std::move(entry);
     }
     // One queued flush per batch: a flood of notifications costs one repaint, not one each.
@@ -330,6 +355,9 @@ void TMainForm::flushTraffic() {
         entries.swap(fPending);
     }
     if (entries.isEmpty()) return;
+    qint64 bytes = 0;
+    for (const TTrafficEntry& entry : entries) bytes += backlogBytes(entry);
+    TUiBacklog::done(entries.size(), bytes);
     if (isSignalConnected(QMetaMethod::fromSignal(&TMainForm::trafficLine)))
         for (const TTrafficEntry& entry : entries) emit trafficLine(TTrafficModel::line(entry));
     Memo1->append(std::move(entries));

@@ -5,6 +5,7 @@
 
 #include "core/instrument_frame.h"
 #include "core/listen_port.h"
+#include "core/ui_backlog.h"
 #include "platform/tcp_connection.h"
 #include "platform/tcp_server.h"
 
@@ -97,7 +98,15 @@ void TListener::serve(TPass aPass) {
 }
 
 void TListener::serve(std::function<void(TTcpConnection&)> aExecute) {
-    fServer->setOnExecute(std::move(aExecute));
+    fServer->setOnExecute([aExecute = std::move(aExecute)](TTcpConnection& aConnection) {
+        waitForUi(aConnection);
+        aExecute(aConnection);
+    });
+}
+
+void TListener::waitForUi(TTcpConnection& aConnection) {
+    // Unread bytes stay in the socket, so TCP slows the peer while the UI catches up.
+    TUiBacklog::waitForRoom([&aConnection] { return aConnection.stopRequested(); });
 }
 
 void TListener::watchConnections(std::function<void(TTcpConnection&)> aConnected,
@@ -139,6 +148,7 @@ void TListener::setButtonStates(bool aStart, bool aStop) {
 void TListener::pass(TTcpConnection& aConnection, const TPass& aPass) {
     // An idle connection sleeps on its socket; a message then gets the pass's
     // time to arrive whole, and what came by then is one message.
+    waitForUi(aConnection);
     if (!aConnection.waitForInput(-1)) return;
     aConnection.sleep(aPass.waitMs);
     const QByteArray lBytes = readWaitingBytes(aConnection);

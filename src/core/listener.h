@@ -91,6 +91,8 @@ public:
     void stop();
 
 private:
+    // Holds a connection thread back while the UI thread's backlog is over its bound.
+    static void waitForUi(TTcpConnection& aConnection);
     void pass(TTcpConnection& aConnection, const TPass& aPass);
     void report(const QString& aText, bool aRX, bool aLog, const QByteArray& aBytes,
                 const TTcpConnection& aPeer);

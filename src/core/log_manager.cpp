@@ -1,10 +1,10 @@
 #include "core/log_manager.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <mutex>
 
+#include "core/append_files.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -55,10 +55,5 @@ void TLogManager::scriviLog(const QString& content, TLogType category, const QSt
     const QString filePath = fileNameFor(category, fileName, path, now);
     const QString line = writeDate ? now.toString(QStringLiteral("hh:mm:ss :")) + ' ' + content : content;
 
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw TIOError(QStringLiteral("Cannot open %1: %2").arg(filePath, file.errorString()));
-    const QByteArray bytes = TWin1252::encode(line) + "\r\n";
-    if (file.write(bytes) != bytes.size())
-        throw TIOError(QStringLiteral("Cannot write %1: %2").arg(filePath, file.errorString()));
+    TAppendFiles::append(filePath, TWin1252::encode(line) + "\r\n");
 }

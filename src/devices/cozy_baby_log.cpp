@@ -1,13 +1,12 @@
 #include "devices/cozy_baby_log.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <mutex>
 
+#include "core/append_files.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
-#include "platform/errors.h"
 #include "platform/win1252.h"
 
 namespace {
@@ -34,10 +33,5 @@ void TCozyBabyLog::writemsg(const QString& s) {
     std::lock_guard lock(gWriteLock);
     const QDateTime now = TClock::now();
     const QString path = filePath(now);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw TIOError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray line = TWin1252::encode(now.toString(QStringLiteral("hh:mm:ss")) + ':' + s) + "\r\n";
-    if (file.write(line) != line.size())
-        throw TIOError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    TAppendFiles::append(path, TWin1252::encode(now.toString(QStringLiteral("hh:mm:ss")) + ':' + s) + "\r\n");
 }

@@ -3,9 +3,8 @@
 #include <QFontDatabase>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
-#include "core/ui_thread.h"
+#include "core/event_list.h"
 #include "core/widgets.h"
 #include "paging/axis_protocol.h"
 #include "platform/clock.h"
@@ -21,8 +20,7 @@ TAxisInstrumentFrame::TAxisInstrumentFrame(const QString& aName, QWidget* parent
                             QString::number(TAxisProtocol::kDefaultPort));
 
     // The box fills the body and scrolls itself, so it takes the scroll box's place.
-    MemoMsg = make<QPlainTextEdit>(pBody, "MemoMsg", QRect());
-    MemoMsg->setReadOnly(true);
+    MemoMsg = make<TEventList>(pBody, "MemoMsg", QRect());
     MemoMsg->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     sbScroll->hide();
     pBody->layout()->setContentsMargins(8, 0, 8, 8);
@@ -46,6 +44,6 @@ void TAxisInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     const QString lText = aConnection.readWaiting();
     if (lText.isEmpty()) return;
     const QString lEntry = TAxisProtocol::line(TClock::now(), lText);
-    // Queued calls from one thread keep their order, so a connection's entries do too.
-    onUiThread(this, [this, lEntry] { MemoMsg->appendPlainText(lEntry); });
+    // Lines from one thread keep their order, so a connection's entries do too.
+    MemoMsg->append(lEntry);
 }

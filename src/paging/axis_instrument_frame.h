@@ -4,7 +4,7 @@
 #include "core/listener.h"
 
 class QLineEdit;
-class QPlainTextEdit;
+class TEventList;
 class TTcpConnection;
 
 // "Axis": a plain listener that lists, time-stamped, whatever arrives. It never answers.
@@ -26,6 +26,6 @@ private:
 
     QLabel* lPort;
     QLineEdit* ePort;
-    QPlainTextEdit* MemoMsg;
+    TEventList* MemoMsg;
     TListener fListener;
 };

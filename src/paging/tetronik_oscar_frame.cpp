@@ -1,11 +1,10 @@
 #include "paging/tetronik_oscar_frame.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/ui_thread.h"
+#include "core/event_list.h"
 #include "core/widgets.h"
 #include "paging/tetronik_oscar_protocol.h"
 #include "platform/clock.h"
@@ -21,8 +20,7 @@ TTetronikOscarFrame::TTetronikOscarFrame(const QString& aName, QWidget* parent)
     bStop = make<QPushButton>(pHeader, "bStop", QRect(383, 100, 90, 27), QStringLiteral("Stop "));
     cbBusy = make<QCheckBox>(pHeader, "cbBusy", at(288, 140), QStringLiteral("Reply as Busy"));
 
-    mAlarms = make<QPlainTextEdit>(body(), "mAlarms", QRect());
-    mAlarms->setReadOnly(true);
+    mAlarms = make<TEventList>(body(), "mAlarms", QRect());
     mAlarms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* bodyLayout = new QVBoxLayout(body());
     bodyLayout->setContentsMargins(12, 12, 12, 12);
@@ -63,5 +61,5 @@ void TTetronikOscarFrame::ParseAlarm(const QString& aMessage) {
 void TTetronikOscarFrame::listPage(const TEspaxPage& aPage) {
     // Stamped when it arrives, shown when the UI thread gets to it.
     const QString line = TTetronikOscarProtocol::pageListLine(TClock::now(), aPage);
-    onUiThread(this, [this, line] { mAlarms->appendPlainText(line); });
+    mAlarms->append(line);
 }

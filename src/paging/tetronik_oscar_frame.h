@@ -7,7 +7,7 @@
 #include "paging/tetronik_oscar_protocol.h"
 
 class QLineEdit;
-class QPlainTextEdit;
+class TEventList;
 class QPushButton;
 
 // Tetronik Oscar paging server speaking ESPA-X: answers login, heartbeat and
@@ -33,6 +33,6 @@ private:
     QPushButton* bStart;
     QPushButton* bStop;
     QCheckBox* cbBusy;
-    QPlainTextEdit* mAlarms;
+    TEventList* mAlarms;
     TListener fListener;
 };

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "core/ui_thread.h"
+#include "core/event_list.h"
 #include "core/widgets.h"
 #include "paging/web_alarm_cycle.h"
 #include "paging/web_alarm_kill_script.h"
@@ -21,8 +21,6 @@ namespace {
 
 constexpr quint16 kFallbackPort = 4567;
 constexpr int kWaitMs = 1000;
-// Old entries go first, so a chatty peer cannot fill the memory.
-constexpr int kMaxEntries = 10000;
 
 QLineEdit* box(QWidget* parent, const char* name, QRect geometry, const QString& text) {
     return make<QLineEdit>(parent, name, geometry, text);
@@ -79,11 +77,9 @@ void TWebAlarmInstrumentFrame::buildBody() {
     Button1 = make<QPushButton>(Panel1, "Button1", QRect(108, 8, 100, 28), QStringLiteral("STOP"));
 
     // The list fills the body and scrolls itself, so it takes the scroll box's place.
-    MemoMsg = make<QPlainTextEdit>(pBody, "MemoMsg", QRect());
-    MemoMsg->setReadOnly(true);
+    MemoMsg = make<TEventList>(pBody, "MemoMsg", QRect());
     MemoMsg->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoMsg->setMaximumBlockCount(kMaxEntries);
     MemoMsg->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     sbScroll->hide();
     pBody->layout()->setContentsMargins(8, 0, 8, 8);
@@ -179,7 +175,7 @@ void TWebAlarmInstrumentFrame::startCycleTimer(int aIntervalMs) {
 }
 
 void TWebAlarmInstrumentFrame::list(const QString& aWord) {
-    MemoMsg->appendPlainText(TWebAlarmCycle::line(TClock::now(), aWord));
+    MemoMsg->append(TWebAlarmCycle::line(TClock::now(), aWord));
 }
 
 void TWebAlarmInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
@@ -187,6 +183,6 @@ void TWebAlarmInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     if (!aConnection.waitForInput(-1)) return;
     const QString lText = aConnection.readWaiting();
     if (lText.isEmpty()) return;
-    // Queued calls from one thread keep their order, so a connection's entries do too.
-    onUiThread(this, [this, lText] { MemoMsg->appendPlainText(lText); });
+    // Lines from one thread keep their order, so a connection's entries do too.
+    MemoMsg->append(lText);
 }

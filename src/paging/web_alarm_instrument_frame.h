@@ -4,7 +4,7 @@
 #include "core/listener.h"
 
 class QLineEdit;
-class QPlainTextEdit;
+class TEventList;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -62,7 +62,7 @@ private:
     QFrame* Panel1;
     QPushButton* bSendAlarm;
     QPushButton* Button1;
-    QPlainTextEdit* MemoMsg;
+    TEventList* MemoMsg;
     QTimer* TimerHttp;
     // The pause after each opening of an open phase.
     QTimer* TimerWait;

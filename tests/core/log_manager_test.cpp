@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/append_files.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "temp_folder.h"
@@ -105,4 +106,20 @@ TEST(LogManager, LinesFromManyThreadsLandWholeAndNoneIsLost) {
         EXPECT_TRUE(line.endsWith('\r'));
         EXPECT_EQ(line.left(line.size() / 5), line.mid(line.size() / 5, line.size() / 5)) << line.constData();
     }
+}
+
+TEST(LogManager, AFileStaysOpenForItsLinesAndOneRemovedIsMadeAnew) {
+    TTempWorkingFolder folder;
+    TFixedClock clock(at(10, 0, 0));
+    const QString path = folder.filePath("log/open_trace_2022090610.log");
+    TLogManager::scriviLog("first", TLogType::ltTrace, "open", ".\\log\\", false);
+    const int open = TAppendFiles::openCount();
+    for (int i = 0; i < 100; ++i)
+        TLogManager::scriviLog("more", TLogType::ltTrace, "open", ".\\log\\", false);
+    EXPECT_EQ(TAppendFiles::openCount(), open) << "no file opened a line";
+    EXPECT_EQ(contents(path), "first\r\n" + QByteArray("more\r\n").repeated(100));
+
+    ASSERT_TRUE(QFile::remove(path));
+    TLogManager::scriviLog("again", TLogType::ltTrace, "open", ".\\log\\", false);
+    EXPECT_EQ(contents(path), "again\r\n");
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ui_backlog.h"
 #include "cpu_time.h"
 #include "fake_client.h"
 #include "panel_test.h"
@@ -55,6 +56,27 @@ TEST_F(AxisFrameTest, WhatArrivesIsListedTimeStampedAndNeverAnswered) {
     EXPECT_TRUE(client.received().isEmpty());
     EXPECT_TRUE(client.isConnected());
     EXPECT_TRUE(traffic.entries().isEmpty()) << "the Axis panel has its own box and no traffic";
+}
+
+TEST_F(AxisFrameTest, AFloodingPeerIsSlowedRatherThanDroppedAndEveryByteIsListed) {
+    // A tiny bound, so the reading thread waits on the UI thread again and again.
+    constexpr qint64 kBound = 2;
+    TUiBacklog::setBounds(kBound, TUiBacklog::kDefaultMaxBytes);
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(clickEnable()));
+    QByteArray sent;
+    for (int i = 0; i < 20000; ++i) sent += QByteArray::number(i) + ';';
+    client.send(sent);
+
+    qint64 most = 0;
+    const auto listed = [&] {
+        most = qMax(most, TUiBacklog::events());
+        return memo().remove(QStringLiteral("14:05:33 : ")).remove('\n');
+    };
+    EXPECT_TRUE(waitUntil([&] { return listed().size() >= sent.size(); }, 30s));
+    TUiBacklog::setBounds(TUiBacklog::kDefaultMaxEvents, TUiBacklog::kDefaultMaxBytes);
+    EXPECT_EQ(listed(), QString::fromLatin1(sent)) << "nothing lost, doubled or reordered";
+    EXPECT_LE(most, kBound + 1) << "one line may pass the wait before the count reaches the bound";
 }
 
 TEST_F(AxisFrameTest, EveryClickOnEnableListensAnewOnThePortThenInTheBox) {

@@ -1,0 +1,46 @@
+#include "core/append_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/errors.h"
+
+namespace {
+
+// Hourly and daily names move on and panels come and go, so past this many the
+// files no longer written are closed with the rest.
+constexpr size_t kMaxOpen = 64;
+
+std::mutex gLock;
+std::map<QString, std::unique_ptr<QFile>> gFiles;
+
+QFile& openFile(const QString& aPath) {
+    auto found = gFiles.find(aPath);
+    // A file removed while open is made anew, as an open per line would.
+    if (found != gFiles.end() && QFileInfo::exists(aPath)) return *found->second;
+    if (found != gFiles.end()) gFiles.erase(found);
+    if (gFiles.size() >= kMaxOpen) gFiles.clear();
+    auto file = std::make_unique<QFile>(aPath);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        throw TIOError(QStringLiteral("Cannot open %1: %2").arg(aPath, file->errorString()));
+    return *gFiles.emplace(aPath, std::move(file)).first->second;
+}
+
+}  // namespace
+
+void TAppendFiles::append(const QString& aPath, const QByteArray& aBytes) {
+    std::lock_guard lock(gLock);
+    QFile& file = openFile(aPath);
+    if (file.write(aBytes) == aBytes.size() && file.flush()) return;
+    const QString error = file.errorString();
+    gFiles.erase(aPath);
+    throw TIOError(QStringLiteral("Cannot write %1: %2").arg(aPath, error));
+}
+
+int TAppendFiles::openCount() {
+    std::lock_guard lock(gLock);
+    return int(gFiles.size());
+}
