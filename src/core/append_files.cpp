@@ -18,9 +18,9 @@ std::mutex gLock;
 std::map<QString, std::unique_ptr<QFile>> gFiles;
 
 QFile& openFile(const QString& aPath) {
+    // A file removed (or replaced) while open is made anew, as an open per line would.
     auto found = gFiles.find(aPath);
-    // A file removed while open is made anew, as an open per line would.
-    if (found != gFiles.end() && QFileInfo::exists(aPath)) return *found->second;
+    if (found != gFiles.end() && QFileInfo(aPath).isFile()) return *found->second;
     if (found != gFiles.end()) gFiles.erase(found);
     if (gFiles.size() >= kMaxOpen) gFiles.clear();
     auto file = std::make_unique<QFile>(aPath);
@@ -32,11 +32,13 @@ QFile& openFile(const QString& aPath) {
 }  // namespace
 
 void TAppendFiles::append(const QString& aPath, const QByteArray& aBytes) {
+    // A relative name means another file once the working folder changes.
+    const QString path = QFileInfo(aPath).absoluteFilePath();
     std::lock_guard lock(gLock);
-    QFile& file = openFile(aPath);
+    QFile& file = openFile(path);
     if (file.write(aBytes) == aBytes.size() && file.flush()) return;
     const QString error = file.errorString();
-    gFiles.erase(aPath);
+    gFiles.erase(path);
     throw TIOError(QStringLiteral("Cannot write %1: %2").arg(aPath, error));
 }
 

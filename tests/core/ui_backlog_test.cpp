@@ -66,10 +66,19 @@ TEST_F(UiBacklogTest, AStopEndsTheWaitAndTheUiThreadNeverWaits) {
 TEST_F(UiBacklogTest, QueuedWorkCountsUntilItRunsOrItsReceiverIsGone) {
     auto receiver = std::make_unique<QObject>();
     int ran = 0;
-    std::thread([&] { onUiThread(receiver.get(), [&ran] { ++ran; }); }).join();
-    EXPECT_EQ(TUiBacklog::events(), 1);
-    EXPECT_TRUE(waitUntil([&] { return ran == 1; }));
+    std::thread([&] {
+        onUiThread(receiver.get(), [&ran] { ++ran; }, 10);
+        onUiThread(receiver.get(), [&ran] { ++ran; }, 10);
+    }).join();
+    EXPECT_EQ(TUiBacklog::events(), 2);
+    EXPECT_EQ(TUiBacklog::bytes(), 20);
+    EXPECT_TRUE(waitUntil([&] { return ran == 2; }));
     EXPECT_EQ(TUiBacklog::events(), 0);
+
+    std::thread([&] { onUiThread(receiver.get(), [&ran] { ++ran; }); }).join();
+    receiver.reset();
+    EXPECT_EQ(TUiBacklog::events(), 0) << "work that will never run no longer counts";
+    EXPECT_EQ(ran, 2);
 }
 
 class EventListTest : public ::testing::TestWithParam<int> {};
