@@ -54,8 +54,7 @@ QString TLogManager::fileNameFor(TLogType category, const QString& fileName, con
                                  const QDateTime& at) {
     const QString name =
         fileName.isEmpty() ? categoryWord(category) : fileName + '_' + categoryWord(category);
-    return logFolder(path) + name + '_' + at.toString(QStringLiteral("yyyyMMddhh")) +
-           QStringLiteral(".log");
+    return logFolder(path) + name + '_' + at.toString(QStringLiteral("yyyyMMddhh")) + QStringLiteral(".log");
 }
 
 void TLogManager::scriviLog(const QString& content, TLogType category, const QString& fileName,

@@ -30,8 +30,7 @@ public:
     // in /usr/bin). Reading takes path first when it exists, so a portable copy keeps its files.
     enum class TFileUse { Read, Write };
     using TWritableCheck = std::function<bool(const QString& folder)>;
-    static QString pathOrUserData(const QString& path, TFileUse use,
-                                  const TWritableCheck& isWritable = {});
+    static QString pathOrUserData(const QString& path, TFileUse use, const TWritableCheck& isWritable = {});
     // The per-user data folder (QStandardPaths::AppDataLocation), made when missing.
     static QString userDataFolder();
 
