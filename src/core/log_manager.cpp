@@ -22,8 +22,7 @@ std::mutex gWriteLock;
 // stays an error.
 QString logFolder(const QString& path) {
     const QString folder = TAppContext::localPath(path);
-    const QFileInfo parent(QFileInfo(QDir::cleanPath(folder)).absolutePath());
-    if (folder.isEmpty() || !parent.isDir()) return folder;
+    if (folder.isEmpty()) return folder;
     const QString placed = TAppContext::pathOrUserData(folder, TAppContext::TFileUse::Read);
     return placed.endsWith('/') ? placed : placed + '/';
 }

@@ -74,6 +74,8 @@ QString TAppContext::pathOrUserData(const QString& path, TFileUse use, const TWr
     const QFileInfo info(QDir::cleanPath(path));
     if (use == TFileUse::Read && info.exists()) return path;
     const QString folder = info.absolutePath();
+    // A folder that is not there is the caller's error to report, not a reason to move.
+    if (!QFileInfo(folder).isDir()) return path;
     const bool writable = isWritable ? isWritable(folder) : QFileInfo(folder).isWritable();
     if (writable) return path;
     return QDir(userDataFolder()).filePath(info.fileName());

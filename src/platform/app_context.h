@@ -27,7 +27,8 @@ public:
 
     // Where a file or folder the program writes at path really goes: path itself, or the same
     // name in the per-user data folder when path's folder cannot be written (an installed copy
-    // in /usr/bin). Reading takes path first when it exists, so a portable copy keeps its files.
+    // in /usr/bin); a missing folder keeps path. Reading takes path first when it exists, so
+    // a portable copy keeps its files.
     enum class TFileUse { Read, Write };
     using TWritableCheck = std::function<bool(const QString& folder)>;
     static QString pathOrUserData(const QString& path, TFileUse use, const TWritableCheck& isWritable = {});
