@@ -17,6 +17,16 @@ namespace {
 // waiting on a UI thread that is itself waiting for that connection to end.
 std::mutex gWriteLock;
 
+// The log folder is made below the working folder; when that folder cannot be written
+// (started from /usr/bin or /) the logs go to the per-user data folder. A missing parent
+// stays an error.
+QString logFolder(const QString& path) {
+    const QString folder = TAppContext::localPath(path);
+    if (folder.isEmpty()) return folder;
+    const QString placed = TAppContext::pathOrUserData(folder, TAppContext::TFileUse::Read);
+    return placed.endsWith('/') ? placed : placed + '/';
+}
+
 void ensureFolder(const QString& folder) {
     if (folder.isEmpty() || QFileInfo(folder).isDir()) return;
     // Only the last level is created; a missing parent is an error.
@@ -43,14 +53,13 @@ QString TLogManager::fileNameFor(TLogType category, const QString& fileName, con
                                  const QDateTime& at) {
     const QString name =
         fileName.isEmpty() ? categoryWord(category) : fileName + '_' + categoryWord(category);
-    return TAppContext::localPath(path) + name + '_' + at.toString(QStringLiteral("yyyyMMddhh")) +
-           QStringLiteral(".log");
+    return logFolder(path) + name + '_' + at.toString(QStringLiteral("yyyyMMddhh")) + QStringLiteral(".log");
 }
 
 void TLogManager::scriviLog(const QString& content, TLogType category, const QString& fileName,
                             const QString& path, bool writeDate) {
     std::lock_guard lock(gWriteLock);
-    ensureFolder(TAppContext::localPath(path));
+    ensureFolder(logFolder(path));
     const QDateTime now = TClock::now();
     const QString filePath = fileNameFor(category, fileName, path, now);
     const QString line = writeDate ? now.toString(QStringLiteral("hh:mm:ss :")) + ' ' + content : content;

@@ -368,13 +368,14 @@ void TeGatewayAlarmsInstrumentFrame::TimerResultTimer() {
 
 void TeGatewayAlarmsInstrumentFrame::SaveParameter() {
     TeGatewayParameters::save(
-        TeGatewayParameters::pathFor(TAppContext::executablePath()),
+        TAppContext::pathOrUserData(TeGatewayParameters::pathFor(TAppContext::executablePath()),
+                                    TAppContext::TFileUse::Write),
         {eBed->text(), eDepartment->text(), eParameterCode->text(), eAlarmEvent->text(), eRoom->text()});
 }
 
 void TeGatewayAlarmsInstrumentFrame::LoadParameter() {
-    const TeGatewayStoredLocation stored =
-        TeGatewayParameters::load(TeGatewayParameters::pathFor(TAppContext::executablePath()));
+    const TeGatewayStoredLocation stored = TeGatewayParameters::load(TAppContext::pathOrUserData(
+        TeGatewayParameters::pathFor(TAppContext::executablePath()), TAppContext::TFileUse::Read));
     if (stored.bed) eBed->setText(*stored.bed);
     if (stored.department) eDepartment->setText(*stored.department);
     if (stored.parameterCode) eParameterCode->setText(*stored.parameterCode);

@@ -522,8 +522,8 @@ QString TPagerGatewayInstrumentFrame::GetAlarm() {
 
 // ---- settings file, activation and layout ----
 
-QString TPagerGatewayInstrumentFrame::settingsPath() const {
-    return TPagerSettings::pathFor(TAppContext::executablePath());
+QString TPagerGatewayInstrumentFrame::settingsPath(TAppContext::TFileUse use) const {
+    return TAppContext::pathOrUserData(TPagerSettings::pathFor(TAppContext::executablePath()), use);
 }
 
 QList<QWidget*> TPagerGatewayInstrumentFrame::settingsControls() const {
@@ -533,7 +533,7 @@ QList<QWidget*> TPagerGatewayInstrumentFrame::settingsControls() const {
 
 void TPagerGatewayInstrumentFrame::ReadConfiguration() {
     fFirstTime = true;
-    const std::optional<QStringList> values = TPagerSettings::read(settingsPath());
+    const std::optional<QStringList> values = TPagerSettings::read(settingsPath(TAppContext::TFileUse::Read));
     if (!values) return;
     const QList<QWidget*> controls = settingsControls();
     for (int i = 0; i < controls.size(); ++i) {
@@ -554,7 +554,7 @@ void TPagerGatewayInstrumentFrame::Button6Click() {
         else
             values << static_cast<QLineEdit*>(control)->text();
     }
-    TPagerSettings::write(settingsPath(), values);
+    TPagerSettings::write(settingsPath(TAppContext::TFileUse::Write), values);
     TDialogs::current().showMessage(QStringLiteral("Saved information in bold.."));
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/instrument_frame.h"
+#include "platform/app_context.h"
 
 class THl7ClientChannel;
 class TPagerSendQueue;
@@ -83,7 +84,7 @@ private:
     QString GetAlarm();
     bool admitFile(const QString& name, QString& copyRegister);
     int randomBed();
-    QString settingsPath() const;
+    QString settingsPath(TAppContext::TFileUse use) const;
     QList<QWidget*> debugControls() const;
     QList<QWidget*> folderControls() const;
     // Lines 2 to 18 of the settings file, in order.

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <mutex>
 #include <optional>
 
@@ -60,6 +62,23 @@ QString TAppContext::localPath(const QString& windowsPath) {
         path = driveRoot() + path.mid(1);
     }
     return QDir::fromNativeSeparators(path.replace('\\', '/'));
+}
+
+QString TAppContext::userDataFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString TAppContext::pathOrUserData(const QString& path, TFileUse use, const TWritableCheck& isWritable) {
+    const QFileInfo info(QDir::cleanPath(path));
+    if (use == TFileUse::Read && info.exists()) return path;
+    const QString folder = info.absolutePath();
+    // A folder that is not there is the caller's error to report, not a reason to move.
+    if (!QFileInfo(folder).isDir()) return path;
+    const bool writable = isWritable ? isWritable(folder) : QFileInfo(folder).isWritable();
+    if (writable) return path;
+    return QDir(userDataFolder()).filePath(info.fileName());
 }
 
 void TAppContext::reset() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // What the program learns from how it was started: the arguments, the
 // executable's path, and where the Windows paths the simulators use land on this system.
@@ -23,6 +24,16 @@ public:
     // Maps a Windows path to this system: backslashes become slashes, and a
     // leading drive ("C:\") or root backslash becomes the drive root.
     static QString localPath(const QString& windowsPath);
+
+    // Where a file or folder the program writes at path really goes: path itself, or the same
+    // name in the per-user data folder when path's folder cannot be written (an installed copy
+    // in /usr/bin); a missing folder keeps path. Reading takes path first when it exists, so
+    // a portable copy keeps its files.
+    enum class TFileUse { Read, Write };
+    using TWritableCheck = std::function<bool(const QString& folder)>;
+    static QString pathOrUserData(const QString& path, TFileUse use, const TWritableCheck& isWritable = {});
+    // The per-user data folder (QStandardPaths::AppDataLocation), made when missing.
+    static QString userDataFolder();
 
     // Back to what the program was started with.
     static void reset();

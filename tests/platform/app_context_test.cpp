@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 TEST(AppContext, ArgumentsCountFromOneAndMissingOnesAreEmpty) {
     TAppContext::setArguments({"ge", "http://host", "3"});
     EXPECT_EQ(TAppContext::argument(1), "ge");
@@ -33,4 +38,23 @@ TEST(AppContext, WindowsPathsMapOntoTheDriveRoot) {
     for (const auto& c : cases) EXPECT_EQ(TAppContext::localPath(c.windows), c.local) << c.windows;
     qunsetenv("TESSALY_DRIVE_ROOT");
     EXPECT_EQ(TAppContext::driveRoot(), "/");
+}
+
+TEST(AppContext, FilesBesideAnUnwritableExecutableGoToTheUserDataFolder) {
+    QTemporaryDir temp;
+    const QString beside = temp.filePath("Kestrelbox.ini");
+    const QString user = QDir(TAppContext::userDataFolder()).filePath("Kestrelbox.ini");
+    const auto writable = [](const QString&) { return true; };
+    const auto readOnly = [](const QString&) { return false; };
+    using Use = TAppContext::TFileUse;
+
+    EXPECT_EQ(TAppContext::pathOrUserData(beside, Use::Write, writable), beside);
+    EXPECT_EQ(TAppContext::pathOrUserData(beside, Use::Read, writable), beside);
+    EXPECT_EQ(TAppContext::pathOrUserData(beside, Use::Write, readOnly), user);
+    EXPECT_EQ(TAppContext::pathOrUserData(beside, Use::Read, readOnly), user);
+    // A portable copy's own file is read where it is, even from a folder that cannot be written.
+    QFile(beside).open(QIODevice::WriteOnly);
+    EXPECT_EQ(TAppContext::pathOrUserData(beside, Use::Read, readOnly), beside);
+    EXPECT_EQ(TAppContext::pathOrUserData(beside, Use::Write, readOnly), user);
+    EXPECT_TRUE(QFileInfo(TAppContext::userDataFolder()).isDir());
 }
