@@ -103,11 +103,8 @@ TEST_F(AxisFrameTest, EveryClickOnEnableListensAnewOnThePortThenInTheBox) {
 
 TEST_F(AxisFrameTest, IdleAndLeavingConnectionsCostNothingAndEndOnlyThemselves) {
     const quint16 port = clickEnable();
-    std::vector<std::unique_ptr<TFakeClient>> idle;
-    for (int i = 0; i < 4; ++i) {
-        idle.push_back(std::make_unique<TFakeClient>());
-        ASSERT_TRUE(idle.back()->connectTo(port));
-    }
+    const std::vector<std::unique_ptr<TFakeClient>> idle = idleClients(port, 4);
+    ASSERT_EQ(idle.size(), 4u);
     ASSERT_TRUE(waitUntil([&] { return server()->connectionCount() == 4; }));
     const auto cpuBefore = processCpuTime();
     runEventLoop(500ms);

@@ -71,3 +71,12 @@ quint16 freeTcpPort() {
     probe.listen(QHostAddress::AnyIPv4, 0);
     return probe.serverPort();
 }
+
+std::vector<std::unique_ptr<TFakeClient>> idleClients(quint16 port, int count) {
+    std::vector<std::unique_ptr<TFakeClient>> clients;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<TFakeClient>());
+        if (!clients.back()->connectTo(port)) return {};
+    }
+    return clients;
+}

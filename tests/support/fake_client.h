@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QTcpSocket>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -37,3 +39,6 @@ private:
 
 // A port that nobody listens on right now, for the program under test to listen on.
 quint16 freeTcpPort();
+
+// Middlewares that connect to port and then say nothing; empty when one cannot connect.
+std::vector<std::unique_ptr<TFakeClient>> idleClients(quint16 port, int count);
