@@ -87,8 +87,14 @@ TEST_F(TrafficView, LinesFromSeveralThreadsKeepEachThreadsOrderInTheirColumns) {
         EXPECT_EQ(cell(TTrafficModel::ctMessage), "14.05.33 " + QString::number(i) + "[CR][LF]");
     }
     EXPECT_EQ(next, QList<int>({300, 300, 300}));
-    EXPECT_NE(model().data(model().index(0, 0), Qt::ForegroundRole),
-              model().data(model().index(1, 0), Qt::ForegroundRole));
+    // RX and TX in two colours; the threads interleave, so look the rows up by direction.
+    auto colourOf = [&](const QString& direction) {
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().data(model().index(row, TTrafficModel::ctDirection)).toString() == direction)
+                return model().data(model().index(row, 0), Qt::ForegroundRole);
+        return QVariant();
+    };
+    EXPECT_NE(colourOf("RX"), colourOf("TX"));
 }
 
 TEST_F(TrafficView, FilterByInstrumentDirectionTextAndExpression) {
