@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/faults_box.h"
 #include "core/log_manager.h"
 #include "core/message_notification.h"
 #include "core/picture_box.h"
@@ -235,6 +236,18 @@ void TInstrumentFrame::refreshStatus() {
 QSize TInstrumentFrame::wholeSize() const {
     // What the body's layout needs, counted even while Enable is unticked.
     const QSize body = pBody->minimumSizeHint();
-    return {std::max(width(), body.width() + 2 * frameWidth()),
-            pHeader->minimumHeight() + lStatus->height() + std::max(body.height(), 0) + 2 * frameWidth()};
+    const QSize faults = fFaults ? fFaults->sizeHint() : QSize(0, 0);
+    return {std::max({width(), body.width() + 2 * frameWidth(), faults.width()}),
+            pHeader->minimumHeight() + lStatus->height() + std::max(body.height(), 0) + faults.height() +
+                2 * frameWidth()};
+}
+
+TFaultsBox* TInstrumentFrame::faults(bool aHl7) {
+    if (!fFaults) {
+        fFaults = new TFaultsBox(pMain);
+        auto* layout = static_cast<QVBoxLayout*>(pMain->layout());
+        layout->insertWidget(layout->indexOf(pBody) + 1, fFaults);
+    }
+    if (aHl7) fFaults->showHl7();
+    return fFaults;
 }

@@ -12,6 +12,7 @@
 
 class QTimer;
 class TPictureBox;
+class TFaultsBox;
 class TSocketPort;
 class TTcpServer;
 
@@ -52,6 +53,8 @@ public:
     // A second panel of the same instrument gets a numbered name: its object name,
     // its header and its log name show it. Set before the panel starts serving.
     void setAutomationName(const QString& aName, int aNumber);
+    // The panel's one "Faults" group, made under the body on first use; hl7 shows its HL7 faults.
+    TFaultsBox* faults(bool aHl7 = false);
 
 protected:
     // Shows the body exactly while Enable is ticked; simulators extend it.
@@ -85,6 +88,7 @@ private:
     mutable std::mutex fErrorLock;
     QString fLastError;
     QString fLogName;
+    TFaultsBox* fFaults = nullptr;
 };
 
 template <class Sender, class Signal, class Handler>

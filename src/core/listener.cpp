@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QHostAddress>
 
+#include "core/fault_injector.h"
+#include "core/faults_box.h"
 #include "core/instrument_frame.h"
 #include "core/listen_port.h"
 #include "core/ui_backlog.h"
@@ -60,7 +62,10 @@ QByteArray TReply::wire() const {
 }
 
 TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)
-    : fPanel(aPanel), fSettings(std::move(aSettings)), fServer(new TTcpServer(aPanel)) {
+    : fPanel(aPanel),
+      fSettings(std::move(aSettings)),
+      fServer(new TTcpServer(aPanel)),
+      fFaults(aPanel->faults(fSettings.hl7Faults)) {
     fServer->setObjectName(fSettings.serverName);
     fServer->setListenIPv6(fSettings.ipv6);
     fServer->setDefaultPort(fSettings.fallbackPort);
@@ -74,6 +79,7 @@ TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)
         qWarning("%s: %s", qUtf8Printable(aPanel->InstrumentName()), qUtf8Printable(text));
         aPanel->noteError(text);
     });
+    fServer->setOnConnect(withFaults({}));
     aPanel->watch(fServer);
 }
 
@@ -111,8 +117,38 @@ void TListener::waitForUi(TTcpConnection& aConnection) {
 
 void TListener::watchConnections(std::function<void(TTcpConnection&)> aConnected,
                                  std::function<void(TTcpConnection&)> aDisconnected) {
-    fServer->setOnConnect(std::move(aConnected));
+    fServer->setOnConnect(withFaults(std::move(aConnected)));
     fServer->setOnDisconnect(std::move(aDisconnected));
+}
+
+std::function<void(TTcpConnection&)> TListener::withFaults(std::function<void(TTcpConnection&)> aConnected) {
+    return [this, aConnected = std::move(aConnected)](TTcpConnection& aConnection) {
+        auto injector = std::make_shared<TFaultInjector>(fSettings.hl7Faults);
+        aConnection.setWriteStage([this, injector](TTcpConnection& aOn, const QByteArray& aBytes) {
+            play(aOn, injector->plan(aBytes, fFaults->profile()));
+        });
+        if (aConnected) aConnected(aConnection);
+    };
+}
+
+void TListener::play(TTcpConnection& aConnection, const TFaultPlan& aPlan) {
+    for (const QString& fault : aPlan.faults)
+        fPanel->ScriviMemo(fault, false, QByteArray(""), peerAddress(aConnection), aConnection.peerPort());
+    for (const TFaultStep& step : aPlan.steps) {
+        switch (step.kind) {
+            case TFaultStep::TKind::Write:
+                aConnection.writeDirect(step.bytes);
+                break;
+            case TFaultStep::TKind::Pause:
+                aConnection.sleep(step.ms);
+                break;
+            case TFaultStep::TKind::Reset:
+                aConnection.reset();
+            case TFaultStep::TKind::Close:
+                aConnection.disconnect();
+                break;
+        }
+    }
 }
 
 void TListener::setButtons(QAbstractButton* aStart, QAbstractButton* aStop) {

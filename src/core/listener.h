@@ -7,6 +7,8 @@
 #include <variant>
 
 class QAbstractButton;
+class TFaultsBox;
+struct TFaultPlan;
 class TInstrumentFrame;
 class TTcpConnection;
 class TTcpServer;
@@ -29,7 +31,8 @@ private:
 };
 
 // The listening side of a simulator: its TCP server, the port rule, the states of
-// its start and stop buttons and the request/reply pass its connections run.
+// its start and stop buttons, the request/reply pass its connections run and the
+// faults its connections play.
 //
 // Destroying it closes every connection and waits for their threads, so a panel
 // declares it after every member that its handlers read.
@@ -46,6 +49,8 @@ public:
         // IPv4 and IPv6; otherwise IPv4 only.
         bool ipv6 = false;
         TStop stop = TStop::KeepConnections;
+        // The panel's "Faults" group offers the HL7 faults too.
+        bool hl7Faults = false;
     };
 
     // The panel's own answer to one message; none writes nothing.
@@ -94,6 +99,9 @@ private:
     // Holds a connection thread back while the UI thread's backlog is over its bound.
     static void waitForUi(TTcpConnection& aConnection);
     void pass(TTcpConnection& aConnection, const TPass& aPass);
+    // Every write of the connection goes through the panel's fault profile.
+    std::function<void(TTcpConnection&)> withFaults(std::function<void(TTcpConnection&)> aConnected);
+    void play(TTcpConnection& aConnection, const TFaultPlan& aPlan);
     void report(const QString& aText, bool aRX, bool aLog, const QByteArray& aBytes,
                 const TTcpConnection& aPeer);
     void setButtonStates(bool aStart, bool aStop);
@@ -101,6 +109,7 @@ private:
     TInstrumentFrame* fPanel;
     TSettings fSettings;
     TTcpServer* fServer;
+    TFaultsBox* fFaults;
     QAbstractButton* fStart = nullptr;
     QAbstractButton* fStop = nullptr;
 };

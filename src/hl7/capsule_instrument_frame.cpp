@@ -19,7 +19,7 @@ constexpr int kSendIntervalMs = 1000;
 TCapsuleInstrumentFrame::TCapsuleInstrumentFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
       fValues([this] { return readValues(); }),
-      fListener(this, {.fallbackPort = kDefaultPort, .ipv6 = true}) {
+      fListener(this, {.fallbackPort = kDefaultPort, .ipv6 = true, .hl7Faults = true}) {
     resize(277, height());
     setPicture(QStringLiteral(":/pictures/capsule.svg"));
     buildHeader();

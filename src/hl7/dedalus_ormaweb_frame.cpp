@@ -11,7 +11,7 @@
 
 TDedalusOrmawebFrame::TDedalusOrmawebFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
-      fListener(this, {.fallbackPort = TDedalusOrmawebProtocol::kFallbackPort}) {
+      fListener(this, {.fallbackPort = TDedalusOrmawebProtocol::kFallbackPort, .hl7Faults = true}) {
     resize(1316, height());
     setPicture(QStringLiteral(":/pictures/dedalus_ormaweb.svg"));
 

@@ -91,6 +91,7 @@ THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, bo
         },
         this);
     port->setObjectName(QLatin1String(name));
+    port->enableHl7Faults();
     // Answered through SendMessage, so the answer also refreshes the counter.
     port->setOnReceived([this, aAlarm](const QString& aReceived) {
         if (TMllp::isQuery(aReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()), aAlarm);

@@ -80,10 +80,12 @@ TeGatewayAlarmsInstrumentFrame::TeGatewayAlarmsInstrumentFrame(const QString& aN
     alarmPort->setObjectName(QStringLiteral("alarmPort"));
     alarmPort->port().setOutputBufferSize(kAlarmOutputBuffer);
     alarmPort->setAnswerQueries(true);
+    alarmPort->enableHl7Faults();
     resultPort = new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePortResult->text(); },
                                        post, this);
     resultPort->setObjectName(QStringLiteral("resultPort"));
     resultPort->setAnswerQueries(true);
+    resultPort->enableHl7Faults();
 
     TimerResult = named(new QTimer(this), "TimerResult");
     TimerResult->setInterval(1000);

@@ -49,6 +49,7 @@ TExpriviaInstrumentFrame::TExpriviaInstrumentFrame(const QString& aName, QWidget
                quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
         this);
     HL7Message->setObjectName(QStringLiteral("HL7Message"));
+    HL7Message->enableHl7Faults();
     HL7Message->port().setInputBufferSize(kBufferSize);
     HL7Message->port().setOutputBufferSize(kBufferSize);
     HL7Message->setOnReceived([this](const QString&) { HL7MessageAnswered(); });

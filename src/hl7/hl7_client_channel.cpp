@@ -1,10 +1,13 @@
 #include "hl7/hl7_client_channel.h"
 
+#include <QTimer>
 #include <utility>
 
+#include "core/faults_box.h"
 #include "core/instrument_frame.h"
 #include "hl7/mllp.h"
 #include "platform/clock.h"
+#include "platform/error_reporter.h"
 #include "platform/socket_port.h"
 #include "platform/win1252.h"
 
@@ -16,7 +19,15 @@ THl7ClientChannel::THl7ClientChannel(TextSource address, TextSource port, Poster
       fPost(std::move(post)) {
     connect(fPort, &TSocketPort::triggerAvail, this, &THl7ClientChannel::TriggerAvail);
     connect(fPort, &TSocketPort::connected, this, &THl7ClientChannel::showPending);
-    if (auto* panel = qobject_cast<TInstrumentFrame*>(parent)) panel->watch(fPort);
+    if (auto* panel = qobject_cast<TInstrumentFrame*>(parent)) {
+        panel->watch(fPort);
+        fFaults = panel->faults();
+    }
+}
+
+void THl7ClientChannel::enableHl7Faults() {
+    fInjector = TFaultInjector(true);
+    if (auto* panel = qobject_cast<TInstrumentFrame*>(parent())) panel->faults(true);
 }
 
 void THl7ClientChannel::ConnectPort() {
@@ -31,7 +42,16 @@ void THl7ClientChannel::SendMessage(const QString& aMessage) {
         fPending.clear();
         ConnectPort();
     }
-    fPort->putString(aMessage);
+    const QByteArray bytes = TWin1252::encode(aMessage);
+    const TFaultProfile profile = fFaults ? fFaults->profile() : TFaultProfile();
+    if (profile == TFaultProfile() && fSteps.empty()) {
+        fPort->putBytes(bytes);
+    } else {
+        const TFaultPlan plan = fInjector.plan(bytes, profile);
+        for (const QString& fault : plan.faults) showFault(fault);
+        fSteps.insert(fSteps.end(), plan.steps.begin(), plan.steps.end());
+        playSteps();
+    }
     if (fPort->isConnected())
         post(aMessage, false, TWin1252::encode(aMessage));
     else
@@ -53,9 +73,56 @@ void THl7ClientChannel::TriggerAvail(quint16 Count) {
     if (fOnReceived) fOnReceived(lReceived);
 }
 
+void THl7ClientChannel::playSteps() {
+    try {
+        while (!fPaused && !fSteps.empty()) {
+            const TFaultStep step = fSteps.front();
+            fSteps.pop_front();
+            playStep(step);
+        }
+    } catch (...) {
+        // What the failed write belonged to is not sent; later messages are not held up by it.
+        fSteps.clear();
+        throw;
+    }
+}
+
+void THl7ClientChannel::playStep(const TFaultStep& aStep) {
+    switch (aStep.kind) {
+        case TFaultStep::TKind::Write:
+            fPort->putBytes(aStep.bytes);
+            break;
+        case TFaultStep::TKind::Pause:
+            fPaused = true;
+            QTimer::singleShot(aStep.ms, this, [this] {
+                fPaused = false;
+                // Out of any handler now: a failure is reported here.
+                try {
+                    playSteps();
+                } catch (...) {
+                    TErrorReporter::report(TErrorReporter::currentExceptionText());
+                }
+            });
+            break;
+        case TFaultStep::TKind::Reset:
+            fPort->reset();
+            break;
+        case TFaultStep::TKind::Close:
+            fPort->close();
+            break;
+    }
+}
+
 void THl7ClientChannel::showPending() {
     const QStringList pending = std::exchange(fPending, {});
     for (const QString& message : pending) post(message, false, TWin1252::encode(message));
+}
+
+void THl7ClientChannel::showFault(const QString& aFault) {
+    // Straight to the pane: a panel's own prefix for its messages would hide the mark.
+    if (auto* panel = qobject_cast<TInstrumentFrame*>(parent()))
+        panel->ScriviMemo(aFault, false, QByteArray(""), fPort->remoteAddress(),
+                          quint16(fPort->remotePort().trimmed().toUInt()));
 }
 
 void THl7ClientChannel::post(const QString& aMessage, bool aRX, const QByteArray& aBytes) {

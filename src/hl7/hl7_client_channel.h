@@ -4,8 +4,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 
+#include "core/fault_injector.h"
+
+class TFaultsBox;
 class TSocketPort;
 
 // One client connection of a simulator that connects to the middleware: connects on
@@ -30,19 +34,26 @@ public:
     void setAnswerQueries(bool answer) { fAnswerQueries = answer; }
     // Called with each received chunk after it is shown (and answered).
     void setOnReceived(Receiver onReceived) { fOnReceived = std::move(onReceived); }
+    // The panel's "Faults" group offers the HL7 faults, and they apply to this channel.
+    void enableHl7Faults();
 
     // Port from its box, then address, then open as a client. Throws TSocketError on
     // unusable texts; a failed attempt is reported by the component.
     void ConnectPort();
     // Opens the port when it is not open, writes the message with one write and shows it
     // as sent. Throws TSocketError when the message does not fit the free output buffer;
-    // then nothing of it is sent or shown.
+    // then nothing of it is sent or shown. The panel's faults apply; while one pauses,
+    // later messages wait behind it.
     void SendMessage(const QString& aMessage);
     // The data-available handler: reads exactly Count bytes, shows them as received, then reacts.
     void TriggerAvail(quint16 Count);
 
 private:
+    // Plays the queued fault steps up to the next pause, which resumes them on a timer.
+    void playSteps();
+    void playStep(const TFaultStep& aStep);
     void showPending();
+    void showFault(const QString& aFault);
     void post(const QString& aMessage, bool aRX, const QByteArray& aBytes);
 
     TSocketPort* fPort;
@@ -54,4 +65,8 @@ private:
     // Written while the connection was still coming up: shown once it is up, so a
     // connection that never comes up leaves no "sent" line behind.
     QStringList fPending;
+    TFaultsBox* fFaults = nullptr;
+    TFaultInjector fInjector{false};
+    std::deque<TFaultStep> fSteps;
+    bool fPaused = false;
 };

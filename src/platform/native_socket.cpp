@@ -178,6 +178,11 @@ void TNativeSocket::close(int descriptor) {
     ::close(descriptor);
 }
 
+void TNativeSocket::resetOnClose(int descriptor) {
+    const linger abortive{1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}
+
 int TNativeSocket::duplicate(int descriptor) {
     return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
 }

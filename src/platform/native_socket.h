@@ -36,6 +36,8 @@ public:
     // Wakes every wait on the descriptor; the peer sees the close.
     static void shutdownBoth(int descriptor);
     static void close(int descriptor);
+    // The last close of the socket then sends a reset (RST) instead of a FIN.
+    static void resetOnClose(int descriptor);
 
     // A second descriptor for the same socket, which keeps it (and its state) alive
     // after the first is closed; kNone on failure.

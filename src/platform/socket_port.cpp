@@ -114,6 +114,17 @@ void TSocketPort::flush() {
     fWindow = 0;
 }
 
+void TSocketPort::reset() {
+    if (!fSocket) return;
+    QTcpSocket* socket = fSocket;
+    const bool wasUp = fUp;
+    TNativeSocket::resetOnClose(static_cast<int>(socket->socketDescriptor()));
+    releaseSocket();
+    socket->abort();
+    socket->deleteLater();
+    if (wasUp) emit disconnected();
+}
+
 void TSocketPort::putString(const QString& text) {
     putBytes(TWin1252::encode(text));
 }

@@ -61,6 +61,8 @@ public:
     // Sends what was already written, then closes; drops unread input. In server
     // mode also stops listening.
     void close();
+    // Ends the connection with a reset (RST) at once; unsent output is dropped.
+    void reset();
     // Drops the input not read yet. Written output is handed to the system as it
     // is written (a client connection: once it is up), so none is held here.
     void flush();

@@ -146,6 +146,13 @@ void TTcpConnection::writeLine(const QString& text) {
 }
 
 void TTcpConnection::write(const QByteArray& bytes) {
+    if (fWriteStage)
+        fWriteStage(*this, bytes);
+    else
+        writeDirect(bytes);
+}
+
+void TTcpConnection::writeDirect(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         if (stopRequested() || fClosed) throw TConnectionClosed();
@@ -173,6 +180,16 @@ void TTcpConnection::write(const QByteArray& bytes) {
 
 void TTcpConnection::disconnect() {
     shutdown();
+}
+
+void TTcpConnection::reset() {
+    fClosed = true;
+    {
+        std::lock_guard lock(fLock);
+        if (fDescriptor != TNativeSocket::kNone) TNativeSocket::resetOnClose(fDescriptor);
+    }
+    closeDescriptor();
+    throw TConnectionClosed();
 }
 
 bool TTcpConnection::waitForInput(int ms) {

@@ -46,10 +46,20 @@ public:
     // Bounds one pass's message, so a peer that never stops sending can't take all memory.
     static constexpr qsizetype kReadLimit = 4 * 1024 * 1024;
     quint8 readByte();
+    // Stands between the handlers' writes and the socket, to play a device that
+    // misbehaves; it sends with writeDirect(). Set on the connection's thread.
+    using TWriteStage = std::function<void(TTcpConnection&, const QByteArray&)>;
+    void setWriteStage(TWriteStage stage) { fWriteStage = std::move(stage); }
+
     // Appends CR LF; every byte is handed to the system before it returns.
     void writeLine(const QString& text);
+    // Through the write stage, when there is one.
     void write(const QByteArray& bytes);
+    void writeDirect(const QByteArray& bytes);
     void disconnect();
+    // Ends the connection with a reset (RST) at once; unsent bytes are dropped.
+    // Throws what a write on a closed connection throws, so the handler ends.
+    [[noreturn]] void reset();
     // Blocks until a byte can be read, the input ends, ms pass (ms < 0: no limit)
     // or a stop is requested; true when a byte can be read. Costs nothing while it waits.
     bool waitForInput(int ms);
@@ -93,6 +103,8 @@ private:
     bool fInputEnded = false;
     // Closed by disconnect() or a failed write.
     bool fClosed = false;
+
+    TWriteStage fWriteStage;
 
     std::mutex fLock;
     std::condition_variable fStopped;

@@ -1,0 +1,130 @@
+#include "core/faults_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/widgets.h"
+
+namespace {
+
+const int kMaxMs = 600000;
+const int kMaxBytes = 1024 * 1024;
+const int kMaxCount = 1000;
+const QString kAsBuilt = QStringLiteral("as built");
+
+// Text typed by the automation skips the validator; out of range counts as its bound.
+int value(const QLineEdit* aEdit) {
+    const auto* validator = static_cast<const QIntValidator*>(aEdit->validator());
+    return std::clamp(aEdit->text().trimmed().toInt(), 0, validator->top());
+}
+
+}  // namespace
+
+TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { return read(); }) {
+    setObjectName("pFaultsBox");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 4, 8, 4);
+    bFaults = named(new QToolButton(this), "bFaults");
+    bFaults->setText(QStringLiteral("Faults"));
+    bFaults->setCheckable(true);
+    bFaults->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bFaults->setArrowType(Qt::RightArrow);
+    bFaults->setAutoRaise(true);
+    layout->addWidget(bFaults, 0, Qt::AlignLeft);
+
+    pFaults = named(new QFrame(this), "pFaults");
+    pFaults->setFrameShape(QFrame::StyledPanel);
+    fGrid = new QGridLayout(pFaults);
+    layout->addWidget(pFaults);
+    eFaultDelay = number("eFaultDelay", QStringLiteral("Delay (ms)"), kMaxMs, 0, 0);
+    eFaultDrop = number("eFaultDrop", QStringLiteral("Drop one in"), kMaxCount, 1, 0);
+    eFaultReset = number("eFaultReset", QStringLiteral("Reset every"), kMaxCount, 2, 0);
+    cbFaultResetOnce = tick("cbFaultResetOnce", QStringLiteral("Once"), 2, 2);
+    eFaultSplit = number("eFaultSplit", QStringLiteral("Split (bytes)"), kMaxBytes, 3, 0);
+    eFaultSplitGap = number("eFaultSplitGap", QStringLiteral("Gap (ms)"), kMaxMs, 3, 2);
+    eFaultMerge = number("eFaultMerge", QStringLiteral("Merge"), kMaxCount, 0, 2);
+    eFaultGarbage = number("eFaultGarbage", QStringLiteral("Garbage (bytes)"), kMaxBytes, 4, 0);
+    eFaultTruncate = number("eFaultTruncate", QStringLiteral("Truncate to (bytes)"), kMaxBytes, 4, 2);
+    cbFaultClose = tick("cbFaultClose", QStringLiteral("Close after reply"), 1, 2);
+
+    pFaultsHl7 = named(new QFrame(pFaults), "pFaultsHl7");
+    auto* hl7 = new QGridLayout(pFaultsHl7);
+    hl7->setContentsMargins(0, 0, 0, 0);
+    hl7->addWidget(new QLabel(QStringLiteral("Acknowledgement"), pFaultsHl7), 0, 0);
+    cbFaultAck = named(new QComboBox(pFaultsHl7), "cbFaultAck");
+    cbFaultAck->addItems({kAsBuilt, QStringLiteral("AA"), QStringLiteral("AE"), QStringLiteral("AR")});
+    hl7->addWidget(cbFaultAck, 0, 1);
+    const auto hl7Tick = [this, hl7](const char* aName, const QString& aCaption, int aRow, int aColumn) {
+        auto* box = named(new QCheckBox(aCaption, pFaultsHl7), aName);
+        hl7->addWidget(box, aRow, aColumn);
+        return box;
+    };
+    cbFaultNoAck = hl7Tick("cbFaultNoAck", QStringLiteral("No acknowledgement"), 0, 2);
+    cbFaultWrongId = hl7Tick("cbFaultWrongId", QStringLiteral("Wrong MSA-2 control id"), 1, 0);
+    cbFaultTwice = hl7Tick("cbFaultTwice", QStringLiteral("Send twice"), 1, 2);
+    cbFaultNoFS = hl7Tick("cbFaultNoFS", QStringLiteral("No FS"), 2, 0);
+    cbFaultNoCR = hl7Tick("cbFaultNoCR", QStringLiteral("No trailing CR"), 2, 2);
+    fGrid->addWidget(pFaultsHl7, 5, 0, 1, 4);
+    pFaultsHl7->hide();
+    pFaults->hide();
+
+    connect(bFaults, &QToolButton::toggled, this, [this](bool aOpen) {
+        bFaults->setArrowType(aOpen ? Qt::DownArrow : Qt::RightArrow);
+        pFaults->setVisible(aOpen);
+    });
+    fValues.watch(this, {eFaultDelay, eFaultDrop, eFaultReset, cbFaultResetOnce, cbFaultClose, eFaultSplit,
+                         eFaultSplitGap, eFaultMerge, eFaultGarbage, eFaultTruncate, cbFaultAck, cbFaultNoAck,
+                         cbFaultWrongId, cbFaultNoFS, cbFaultNoCR, cbFaultTwice});
+}
+
+void TFaultsBox::showHl7() {
+    pFaultsHl7->show();
+    fValues.refresh();
+}
+
+QLineEdit* TFaultsBox::number(const char* aName, const QString& aCaption, int aMax, int aRow, int aColumn) {
+    fGrid->addWidget(new QLabel(aCaption, pFaults), aRow, aColumn);
+    auto* edit = named(new QLineEdit(pFaults), aName);
+    edit->setValidator(new QIntValidator(0, aMax, edit));
+    edit->setPlaceholderText(QStringLiteral("off"));
+    edit->setFixedWidth(80);
+    fGrid->addWidget(edit, aRow, aColumn + 1);
+    return edit;
+}
+
+QCheckBox* TFaultsBox::tick(const char* aName, const QString& aCaption, int aRow, int aColumn) {
+    auto* box = named(new QCheckBox(aCaption, pFaults), aName);
+    fGrid->addWidget(box, aRow, aColumn, 1, 2);
+    return box;
+}
+
+TFaultProfile TFaultsBox::read() const {
+    TFaultProfile profile;
+    profile.delayMs = value(eFaultDelay);
+    profile.dropEvery = value(eFaultDrop);
+    profile.resetEvery = value(eFaultReset);
+    profile.resetOnce = cbFaultResetOnce->isChecked();
+    profile.closeAfter = cbFaultClose->isChecked();
+    profile.splitBytes = value(eFaultSplit);
+    profile.splitGapMs = value(eFaultSplitGap);
+    profile.mergeCount = value(eFaultMerge);
+    profile.garbageBytes = value(eFaultGarbage);
+    profile.truncateBytes = value(eFaultTruncate);
+    if (!pFaultsHl7->isHidden()) {
+        if (cbFaultAck->currentText() != kAsBuilt) profile.ackCode = cbFaultAck->currentText();
+        profile.noAck = cbFaultNoAck->isChecked();
+        profile.wrongControlId = cbFaultWrongId->isChecked();
+        profile.noEndBlock = cbFaultNoFS->isChecked();
+        profile.noTrailingCr = cbFaultNoCR->isChecked();
+        profile.twice = cbFaultTwice->isChecked();
+    }
+    return profile;
+}
