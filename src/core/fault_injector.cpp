@@ -44,6 +44,11 @@ QByteArray garbage(int aCount) {
 
 }  // namespace
 
+bool TFaultPlan::inPieces() const {
+    return std::count_if(steps.begin(), steps.end(),
+                         [](const TFaultStep& aStep) { return aStep.kind == TFaultStep::TKind::Write; }) > 1;
+}
+
 bool TFaultInjector::isAcknowledgement(const QByteArray& aMessage) {
     return segment(aMessage, "MSA|") >= 0;
 }

@@ -22,6 +22,9 @@ struct TFaultStep {
 struct TFaultPlan {
     std::vector<TFaultStep> steps;
     QStringList faults;
+
+    // More than one write: each must leave at once, not wait to be gathered with the next.
+    bool inPieces() const;
 };
 
 // Turns each reply of one connection into the steps that play it under a fault

@@ -25,7 +25,7 @@ struct TFaultProfile {
     int truncateBytes = 0;
 
     // HL7 messages only. The acknowledgement code written into MSA-1 ("AA", "AE", "AR").
-    QString ackCode;
+    QString ackCode = {};
     // Acknowledgements are not sent at all.
     bool noAck = false;
     // MSA-2 names a control id the peer never sent.

@@ -134,6 +134,7 @@ std::function<void(TTcpConnection&)> TListener::withFaults(std::function<void(TT
 void TListener::play(TTcpConnection& aConnection, const TFaultPlan& aPlan) {
     for (const QString& fault : aPlan.faults)
         fPanel->ScriviMemo(fault, false, QByteArray(""), peerAddress(aConnection), aConnection.peerPort());
+    if (aPlan.inPieces()) aConnection.setNoDelay();
     for (const TFaultStep& step : aPlan.steps) {
         switch (step.kind) {
             case TFaultStep::TKind::Write:

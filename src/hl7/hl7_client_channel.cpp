@@ -49,6 +49,7 @@ void THl7ClientChannel::SendMessage(const QString& aMessage) {
     } else {
         const TFaultPlan plan = fInjector.plan(bytes, profile);
         for (const QString& fault : plan.faults) showFault(fault);
+        if (plan.inPieces()) fPort->setNoDelay();
         fSteps.insert(fSteps.end(), plan.steps.begin(), plan.steps.end());
         playSteps();
     }

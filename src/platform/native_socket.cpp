@@ -178,6 +178,11 @@ void TNativeSocket::close(int descriptor) {
     ::close(descriptor);
 }
 
+void TNativeSocket::setNoDelay(int descriptor) {
+    const int on = 1;
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 void TNativeSocket::resetOnClose(int descriptor) {
     const linger abortive{1, 0};
     ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);

@@ -36,6 +36,8 @@ public:
     // Wakes every wait on the descriptor; the peer sees the close.
     static void shutdownBoth(int descriptor);
     static void close(int descriptor);
+    // Small writes leave at once instead of being gathered (no Nagle).
+    static void setNoDelay(int descriptor);
     // The last close of the socket then sends a reset (RST) instead of a FIN.
     static void resetOnClose(int descriptor);
 

@@ -125,6 +125,10 @@ void TSocketPort::reset() {
     if (wasUp) emit disconnected();
 }
 
+void TSocketPort::setNoDelay() {
+    if (fSocket) fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 void TSocketPort::putString(const QString& text) {
     putBytes(TWin1252::encode(text));
 }

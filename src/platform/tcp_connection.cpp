@@ -182,6 +182,11 @@ void TTcpConnection::disconnect() {
     shutdown();
 }
 
+void TTcpConnection::setNoDelay() {
+    std::lock_guard lock(fLock);
+    if (fDescriptor != TNativeSocket::kNone) TNativeSocket::setNoDelay(fDescriptor);
+}
+
 void TTcpConnection::reset() {
     fClosed = true;
     {

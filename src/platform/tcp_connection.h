@@ -57,6 +57,8 @@ public:
     void write(const QByteArray& bytes);
     void writeDirect(const QByteArray& bytes);
     void disconnect();
+    // Small writes leave at once instead of being gathered with the next.
+    void setNoDelay();
     // Ends the connection with a reset (RST) at once; unsent bytes are dropped.
     // Throws what a write on a closed connection throws, so the handler ends.
     [[noreturn]] void reset();

@@ -169,9 +169,114 @@ TEST_P(ListenerPanel, APortTextThatIsNoNumberFallsBackToTheInstrumentsPort) {
     EXPECT_EQ(server()->defaultPort(), GetParam().fallbackPort);
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, ListenerPanel, ::testing::ValuesIn(kRows), [](const auto& info) {
+std::string rowName(const ::testing::TestParamInfo<TListenerRow>& info) {
     QString name = QLatin1String(info.param.instrument);
     return name.remove(' ').toStdString();
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ListenerPanel, ::testing::ValuesIn(kRows), rowName);
+
+// The faults of the "Faults" group, on every panel that answers a request.
+class ListenerFaults : public ListenerPanel {
+protected:
+    void SetUp() override {
+        ListenerPanel::SetUp();
+        port = start();
+        ASSERT_NE(port, 0);
+        QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("bFaults")), Qt::LeftButton);
+    }
+
+    void setFault(const char* name, const char* value) {
+        auto* edit = panel->findChild<QLineEdit*>(QLatin1String(name));
+        ASSERT_NE(edit, nullptr) << name;
+        ASSERT_TRUE(edit->isVisible()) << name;
+        edit->setText(QLatin1String(value));
+    }
+
+    // Answers seen by the client so far.
+    qsizetype answers(const TFakeClient& client) const {
+        return client.received().count(GetParam().replyStart);
+    }
+
+    // A request in a pass of its own: the last one's pass is over.
+    void sendAlone(TFakeClient& client) {
+        client.send(GetParam().request);
+        runEventLoop(500ms);
+    }
+
+    quint16 port = 0;
+};
+
+TEST_P(ListenerFaults, SplitOneByteTenMsSendsEveryByteApart) {
+    setFault("eFaultSplit", "1");
+    setFault("eFaultSplitGap", "10");
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(GetParam().request);
+    const qsizetype count = GetParam().replyStart.size();
+    ASSERT_TRUE(client.waitForBytes(count, 15s));
+    EXPECT_TRUE(client.received().startsWith(GetParam().replyStart));
+    const std::vector<qsizetype> sizes(client.readSizes().begin(), client.readSizes().begin() + count);
+    EXPECT_EQ(sizes, std::vector<qsizetype>(count, 1));
+}
+
+TEST_P(ListenerFaults, ResetEndsTheConnectionWithARstInsteadOfTheReply) {
+    setFault("eFaultReset", "1");
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(GetParam().request);
+    ASSERT_TRUE(client.waitForDisconnect());
+    EXPECT_TRUE(client.endedByReset());
+    EXPECT_EQ(client.received(), QByteArray());
+}
+
+TEST_P(ListenerFaults, DropTwoSkipsEverySecondReply) {
+    setFault("eFaultDrop", "2");
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    sendAlone(client);
+    ASSERT_TRUE(waitUntil([&] { return answers(client) == 1; }));
+    sendAlone(client);
+    client.send(GetParam().request);
+    ASSERT_TRUE(waitUntil([&] { return answers(client) == 2; }));
+    sendAlone(client);
+    EXPECT_EQ(answers(client), 2);
+}
+
+TEST_P(ListenerFaults, DelayHoldsEachReplyWithoutHoldingUpOtherConnections) {
+    setFault("eFaultDelay", "500");
+    TFakeClient first, second;
+    ASSERT_TRUE(first.connectTo(port));
+    ASSERT_TRUE(second.connectTo(port));
+    const auto sent = std::chrono::steady_clock::now();
+    first.send(GetParam().request);
+    second.send(GetParam().request);
+    ASSERT_TRUE(waitUntil([&] { return answers(first) == 1 && answers(second) == 1; }));
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(took, 500ms);
+    // One after the other would take two delays and two passes.
+    EXPECT_LT(took, 1400ms);
+}
+
+TEST_P(ListenerFaults, MergeThreeSendsThreeRepliesInOneWrite) {
+    setFault("eFaultMerge", "3");
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    sendAlone(client);
+    sendAlone(client);
+    EXPECT_EQ(client.received(), QByteArray());
+    client.send(GetParam().request);
+    ASSERT_TRUE(waitUntil([&] { return answers(client) == 3; }));
+    EXPECT_EQ(client.readSizes().size(), 1u);
+}
+
+std::vector<TListenerRow> answeringRows() {
+    std::vector<TListenerRow> rows;
+    for (const TListenerRow& row : kRows)
+        if (!row.replyStart.isEmpty()) rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answering, ListenerFaults, ::testing::ValuesIn(answeringRows()), rowName);
 
 }  // namespace

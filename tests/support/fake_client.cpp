@@ -5,10 +5,26 @@
 
 #include <sys/socket.h>
 
+#include "platform/native_socket.h"
 #include "wait_until.h"
 
 TFakeClient::TFakeClient() {
-    QObject::connect(&fSocket, &QTcpSocket::readyRead, [this] { fReceived += fSocket.readAll(); });
+    QObject::connect(&fSocket, &QTcpSocket::readyRead, [this] {
+        const QByteArray bytes = fSocket.readAll();
+        fReceived += bytes;
+        fReadSizes.push_back(bytes.size());
+    });
+    QObject::connect(&fSocket, &QTcpSocket::connected, [this] {
+        if (fWatch == -1) fWatch = TNativeSocket::duplicate(static_cast<int>(fSocket.socketDescriptor()));
+    });
+}
+
+TFakeClient::~TFakeClient() {
+    if (fWatch != -1) TNativeSocket::close(fWatch);
+}
+
+bool TFakeClient::endedByReset() const {
+    return fWatch != -1 && TNativeSocket::wasReset(fWatch);
 }
 
 bool TFakeClient::connectTo(quint16 port, const QString& host) {

@@ -16,8 +16,16 @@ public:
 
     bool connectTo(quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
     void send(const QByteArray& bytes);
+    TFakeClient(const TFakeClient&) = delete;
+    TFakeClient& operator=(const TFakeClient&) = delete;
+    ~TFakeClient();
+
     // Every byte received so far.
     QByteArray received() const { return fReceived; }
+    // The size of each read that took them, in order.
+    const std::vector<qsizetype>& readSizes() const { return fReadSizes; }
+    // Whether the simulator ended the connection with a reset (RST): the peer's ECONNRESET.
+    bool endedByReset() const;
     // Returns what was received and starts recording afresh.
     QByteArray takeReceived();
     bool waitForBytes(qsizetype count, std::chrono::milliseconds deadline = 5s);
@@ -35,6 +43,9 @@ public:
 private:
     QTcpSocket fSocket;
     QByteArray fReceived;
+    std::vector<qsizetype> fReadSizes;
+    // A second descriptor of the connection, which keeps its end state to be read.
+    int fWatch = -1;
 };
 
 // A port that nobody listens on right now, for the program under test to listen on.

@@ -4,13 +4,15 @@
 
 #include <QHostAddress>
 
+#include "platform/native_socket.h"
 #include "wait_until.h"
 
 TFakeServer::TFakeServer() {
     QObject::connect(&fServer, &QTcpServer::newConnection, [this] {
         while (QTcpSocket* socket = fServer.nextPendingConnection()) {
             const std::size_t index = fConnections.size();
-            fConnections.push_back({socket, {}, {}});
+            fConnections.push_back(
+                {socket, {}, {}, TNativeSocket::duplicate(static_cast<int>(socket->socketDescriptor()))});
             QObject::connect(socket, &QTcpSocket::readyRead, [this, index] {
                 Connection& connection = fConnections[index];
                 const QByteArray bytes = connection.socket->readAll();
@@ -25,6 +27,8 @@ TFakeServer::TFakeServer() {
 
 TFakeServer::~TFakeServer() {
     stop();
+    for (const Connection& connection : fConnections)
+        if (connection.watch != -1) TNativeSocket::close(connection.watch);
 }
 
 quint16 TFakeServer::listen() {
@@ -62,6 +66,22 @@ std::optional<std::chrono::steady_clock::time_point> TFakeServer::arrivalOf(qsiz
     for (const auto& [end, at] : fConnections[connection].arrivals)
         if (offset < end) return at;
     return std::nullopt;
+}
+
+std::vector<qsizetype> TFakeServer::readSizes(int connection) const {
+    std::vector<qsizetype> sizes;
+    if (connection >= connectionCount()) return sizes;
+    qsizetype start = 0;
+    for (const auto& [end, at] : fConnections[connection].arrivals) {
+        sizes.push_back(end - start);
+        start = end;
+    }
+    return sizes;
+}
+
+bool TFakeServer::endedByReset(int connection) const {
+    return connection < connectionCount() && fConnections[connection].watch != -1 &&
+           TNativeSocket::wasReset(fConnections[connection].watch);
 }
 
 void TFakeServer::send(const QByteArray& bytes, int connection) {

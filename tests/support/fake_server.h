@@ -32,6 +32,10 @@ public:
     // whatever was taken since; nothing while it has not arrived.
     std::optional<std::chrono::steady_clock::time_point> arrivalOf(qsizetype offset,
                                                                    int connection = 0) const;
+    // The size of each read that took the connection's bytes, in order.
+    std::vector<qsizetype> readSizes(int connection = 0) const;
+    // Whether the simulator ended the connection with a reset (RST): the peer's ECONNRESET.
+    bool endedByReset(int connection = 0) const;
     void send(const QByteArray& bytes, int connection = 0);
     void closeConnection(int connection = 0);
     // Ends the connection with a reset (RST) instead of an orderly close.
@@ -45,6 +49,8 @@ private:
         QByteArray received;
         // The end offset of each chunk read and when it was read.
         std::vector<std::pair<qsizetype, std::chrono::steady_clock::time_point>> arrivals;
+        // A second descriptor of the connection, which keeps its end state to be read.
+        int watch;
     };
 
     QTcpServer fServer;
