@@ -55,25 +55,21 @@ TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { retu
     eFaultTruncate = number("eFaultTruncate", QStringLiteral("Truncate to (bytes)"), kMaxBytes, 4, 2);
     cbFaultClose = tick("cbFaultClose", QStringLiteral("Close after reply"), 1, 2);
 
-    pFaultsHl7 = named(new QFrame(pFaults), "pFaultsHl7");
-    auto* hl7 = new QGridLayout(pFaultsHl7);
-    hl7->setContentsMargins(0, 0, 0, 0);
-    hl7->addWidget(new QLabel(QStringLiteral("Acknowledgement"), pFaultsHl7), 0, 0);
-    cbFaultAck = named(new QComboBox(pFaultsHl7), "cbFaultAck");
+    auto* ackCaption = new QLabel(QStringLiteral("Acknowledgement"), pFaults);
+    fGrid->addWidget(ackCaption, 5, 0);
+    cbFaultAck = named(new QComboBox(pFaults), "cbFaultAck");
     cbFaultAck->addItems({kAsBuilt, QStringLiteral("AA"), QStringLiteral("AE"), QStringLiteral("AR")});
-    hl7->addWidget(cbFaultAck, 0, 1);
-    const auto hl7Tick = [this, hl7](const char* aName, const QString& aCaption, int aRow, int aColumn) {
-        auto* box = named(new QCheckBox(aCaption, pFaultsHl7), aName);
-        hl7->addWidget(box, aRow, aColumn);
-        return box;
-    };
-    cbFaultNoAck = hl7Tick("cbFaultNoAck", QStringLiteral("No acknowledgement"), 0, 2);
-    cbFaultWrongId = hl7Tick("cbFaultWrongId", QStringLiteral("Wrong MSA-2 control id"), 1, 0);
-    cbFaultTwice = hl7Tick("cbFaultTwice", QStringLiteral("Send twice"), 1, 2);
-    cbFaultNoFS = hl7Tick("cbFaultNoFS", QStringLiteral("No FS"), 2, 0);
-    cbFaultNoCR = hl7Tick("cbFaultNoCR", QStringLiteral("No trailing CR"), 2, 2);
-    fGrid->addWidget(pFaultsHl7, 5, 0, 1, 4);
-    pFaultsHl7->hide();
+    fGrid->addWidget(cbFaultAck, 5, 1);
+    cbFaultNoAck = tick("cbFaultNoAck", QStringLiteral("No acknowledgement"), 5, 2);
+    cbFaultWrongId = tick("cbFaultWrongId", QStringLiteral("Wrong MSA-2 control id"), 6, 0);
+    cbFaultTwice = tick("cbFaultTwice", QStringLiteral("Send twice"), 6, 2);
+    cbFaultNoFS = tick("cbFaultNoFS", QStringLiteral("No FS"), 7, 0);
+    cbFaultNoCR = tick("cbFaultNoCR", QStringLiteral("No trailing CR"), 7, 2);
+    fHl7Controls = {ackCaption,   cbFaultAck,  cbFaultNoAck, cbFaultWrongId,
+                    cbFaultTwice, cbFaultNoFS, cbFaultNoCR};
+    for (QWidget* control : fHl7Controls) control->hide();
+    // Boxes keep their own width; the room left over goes to the right.
+    fGrid->setColumnStretch(4, 1);
     pFaults->hide();
 
     connect(bFaults, &QToolButton::toggled, this, [this](bool aOpen) {
@@ -86,7 +82,8 @@ TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { retu
 }
 
 void TFaultsBox::showHl7() {
-    pFaultsHl7->show();
+    fHl7 = true;
+    for (QWidget* control : fHl7Controls) control->show();
     fValues.refresh();
 }
 
@@ -102,7 +99,7 @@ QLineEdit* TFaultsBox::number(const char* aName, const QString& aCaption, int aM
 
 QCheckBox* TFaultsBox::tick(const char* aName, const QString& aCaption, int aRow, int aColumn) {
     auto* box = named(new QCheckBox(aCaption, pFaults), aName);
-    fGrid->addWidget(box, aRow, aColumn, 1, 2);
+    fGrid->addWidget(box, aRow, aColumn, 1, 2, Qt::AlignLeft);
     return box;
 }
 
@@ -118,7 +115,7 @@ TFaultProfile TFaultsBox::read() const {
     profile.mergeCount = value(eFaultMerge);
     profile.garbageBytes = value(eFaultGarbage);
     profile.truncateBytes = value(eFaultTruncate);
-    if (!pFaultsHl7->isHidden()) {
+    if (fHl7) {
         if (cbFaultAck->currentText() != kAsBuilt) profile.ackCode = cbFaultAck->currentText();
         profile.noAck = cbFaultNoAck->isChecked();
         profile.wrongControlId = cbFaultWrongId->isChecked();

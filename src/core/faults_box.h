@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 #include "core/fault_profile.h"
@@ -43,7 +44,8 @@ private:
     QLineEdit* eFaultMerge;
     QLineEdit* eFaultGarbage;
     QLineEdit* eFaultTruncate;
-    QFrame* pFaultsHl7;
+    bool fHl7 = false;
+    QList<QWidget*> fHl7Controls;
     QComboBox* cbFaultAck;
     QCheckBox* cbFaultNoAck;
     QCheckBox* cbFaultWrongId;

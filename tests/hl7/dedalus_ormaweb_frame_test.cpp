@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -123,4 +124,26 @@ TEST_F(DedalusOrmawebPanel, EveryReadGetsOneAcknowledgementAlsoAfterStop) {
     TFakeClient again;
     ASSERT_TRUE(again.connectTo(start()));
     EXPECT_EQ(ask(again, kExample), kAck);
+}
+
+TEST_F(DedalusOrmawebPanel, Hl7FaultsBendTheAcknowledgementAndSayHowInThePane) {
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    click("bFaults");
+    QCoreApplication::processEvents();  // lays the opened group out, so its boxes can be clicked
+    control<QComboBox>("cbFaultAck")->setCurrentText(QStringLiteral("AE"));
+    setTicked("cbFaultWrongId", true);
+
+    QByteArray bent = kAck;
+    bent.replace("MSA|AA|1|", "MSA|AE|WRONG1|");
+    EXPECT_EQ(client.ask(kExample, bent.size()), bent);
+    ASSERT_TRUE(traffic.waitForCount(4));
+    EXPECT_EQ(traffic.texts().mid(1), (QStringList{"fault: wrong control id", "fault: acknowledgement AE",
+                                                   QString::fromLatin1(kAck.chopped(2))}));
+    EXPECT_EQ(traffic.entries()[1].origin.bytes, QByteArray());
+
+    // Back to as built: the next acknowledgement is the device's own again.
+    control<QComboBox>("cbFaultAck")->setCurrentText(QStringLiteral("as built"));
+    setTicked("cbFaultWrongId", false);
+    EXPECT_EQ(client.ask(kExample, kAck.size()), kAck);
 }

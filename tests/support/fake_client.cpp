@@ -20,7 +20,7 @@ TFakeClient::TFakeClient() {
 }
 
 TFakeClient::~TFakeClient() {
-    if (fWatch != -1) TNativeSocket::close(fWatch);
+    closeWatch();
 }
 
 bool TFakeClient::endedByReset() const {
@@ -79,7 +79,14 @@ void TFakeClient::halfClose() {
 }
 
 void TFakeClient::close() {
+    // The second descriptor would keep the socket open.
+    closeWatch();
     fSocket.abort();
+}
+
+void TFakeClient::closeWatch() {
+    if (fWatch != -1) TNativeSocket::close(fWatch);
+    fWatch = -1;
 }
 
 quint16 freeTcpPort() {

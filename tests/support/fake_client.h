@@ -41,10 +41,13 @@ public:
     void close();
 
 private:
+    void closeWatch();
+
     QTcpSocket fSocket;
     QByteArray fReceived;
     std::vector<qsizetype> fReadSizes;
-    // A second descriptor of the connection, which keeps its end state to be read.
+    // A second descriptor of the connection, which keeps its end state to be read
+    // after Qt has closed its own; closed before this side closes.
     int fWatch = -1;
 };
 

@@ -27,8 +27,13 @@ TFakeServer::TFakeServer() {
 
 TFakeServer::~TFakeServer() {
     stop();
-    for (const Connection& connection : fConnections)
-        if (connection.watch != -1) TNativeSocket::close(connection.watch);
+}
+
+void TFakeServer::closeWatch(int connection) {
+    int& watch = fConnections[connection].watch;
+    // The second descriptor would keep the socket open.
+    if (watch != -1) TNativeSocket::close(watch);
+    watch = -1;
 }
 
 quint16 TFakeServer::listen() {
@@ -38,7 +43,10 @@ quint16 TFakeServer::listen() {
 
 void TFakeServer::stop() {
     fServer.close();
-    for (Connection& connection : fConnections) connection.socket->abort();
+    for (int i = 0; i < connectionCount(); ++i) {
+        closeWatch(i);
+        fConnections[i].socket->abort();
+    }
 }
 
 bool TFakeServer::waitForConnections(int count, std::chrono::milliseconds deadline) {
@@ -91,11 +99,14 @@ void TFakeServer::send(const QByteArray& bytes, int connection) {
 }
 
 void TFakeServer::closeConnection(int connection) {
-    if (connection < connectionCount()) fConnections[connection].socket->disconnectFromHost();
+    if (connection >= connectionCount()) return;
+    closeWatch(connection);
+    fConnections[connection].socket->disconnectFromHost();
 }
 
 void TFakeServer::resetConnection(int connection) {
     if (connection >= connectionCount()) return;
+    closeWatch(connection);
     QTcpSocket* socket = fConnections[connection].socket;
     // Lingering for no time makes the close a reset.
     const linger reset = {1, 0};

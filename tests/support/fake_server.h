@@ -49,9 +49,12 @@ private:
         QByteArray received;
         // The end offset of each chunk read and when it was read.
         std::vector<std::pair<qsizetype, std::chrono::steady_clock::time_point>> arrivals;
-        // A second descriptor of the connection, which keeps its end state to be read.
+        // A second descriptor of the connection, which keeps its end state to be read
+        // after Qt has closed its own; closed before this side closes.
         int watch;
     };
+
+    void closeWatch(int connection);
 
     QTcpServer fServer;
     std::vector<Connection> fConnections;
