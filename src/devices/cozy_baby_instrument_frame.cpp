@@ -12,9 +12,13 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
 
+#include "core/fault_player.h"
+#include "core/faults_box.h"
 #include "core/widgets.h"
 #include "devices/cozy_baby_key_setting.h"
 #include "devices/cozy_baby_log.h"
@@ -308,13 +312,49 @@ void TCozyBabyInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     }
 }
 
-QByteArray TCozyBabyInstrumentFrame::sendBytes(TTcpClient& client, const QString& text) {
-    QByteArray sent;
+std::shared_ptr<TTcpClient> TCozyBabyInstrumentFrame::connectClient() {
+    auto client = std::make_shared<TTcpClient>(eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
+    client->connect();
+    return client;
+}
+
+QByteArray TCozyBabyInstrumentFrame::sendPacket(const std::shared_ptr<TTcpClient>& client,
+                                                const QString& text) {
+    const TFaultProfile profile = faults()->profile();
+    QByteArray packet;
+    std::exception_ptr badPiece;
     for (const QString& piece : TCozyBabyReplay::pieces(text)) {
-        client.writeByte(TCozyBabyReplay::pieceByte(piece));
-        sent.append(char(TCozyBabyReplay::pieceByte(piece)));
+        try {
+            packet.append(char(TCozyBabyReplay::pieceByte(piece)));
+        } catch (...) {
+            badPiece = std::current_exception();
+            break;
+        }
+        // The device writes its packet a byte at a time.
+        if (profile == TFaultProfile()) client->writeByte(quint8(packet.back()));
     }
-    return sent;
+    if (profile == TFaultProfile()) {
+        client->disconnect();
+    } else {
+        playFaults(client, packet, profile);
+    }
+    if (badPiece) std::rethrow_exception(badPiece);
+    return packet;
+}
+
+void TCozyBabyInstrumentFrame::playFaults(const std::shared_ptr<TTcpClient>& client, const QByteArray& packet,
+                                          const TFaultProfile& profile) {
+    const TFaultPlan plan = fClientFaults.plan(packet, profile);
+    for (const QString& fault : plan.faults)
+        ScriviMemo(fault, false, QByteArray(""), client->host(), quint16(client->port()));
+    auto* player = new TFaultPlayer({[client](const QByteArray& bytes) { client->write(bytes); },
+                                     [client] { client->reset(); }, [client] { client->disconnect(); }},
+                                    this);
+    player->setOnIdle([client, player] {
+        client->disconnect();
+        player->deleteLater();
+    });
+    player->play(plan.steps);
 }
 
 void TCozyBabyInstrumentFrame::reportLine(const QString& text, const QByteArray& bytes) {
@@ -328,12 +368,10 @@ void TCozyBabyInstrumentFrame::rbActionsClick() {
         TDialogs::current().showMessage(QStringLiteral("Click one action"));
         return;
     }
-    TTcpClient client(eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
-    client.connect();
+    const std::shared_ptr<TTcpClient> client = connectClient();
     const QString line = fActionLines.value(item);
     rbActions->setTitle(QStringLiteral("Sent ") + TCozyBabyReplay::lineLabel(line));
-    const QByteArray sent = sendBytes(client, TCozyBabyReplay::packetText(line).trimmed());
-    client.disconnect();
+    const QByteArray sent = sendPacket(client, TCozyBabyReplay::packetText(line).trimmed());
     reportLine(line, sent);
 }
 
@@ -351,8 +389,7 @@ void TCozyBabyInstrumentFrame::Button2Click() {
         TDialogs::current().showMessage(QStringLiteral("File are complete!"));
         return;
     }
-    TTcpClient client(eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
-    client.connect();
+    const std::shared_ptr<TTcpClient> client = connectClient();
     QString text;
     for (;;) {
         const QString line = fTraceLines.at(fLine++);
@@ -366,8 +403,7 @@ void TCozyBabyInstrumentFrame::Button2Click() {
             break;
         }
     }
-    const QByteArray sent = sendBytes(client, text);
-    client.disconnect();
+    const QByteArray sent = sendPacket(client, text);
     reportLine(text, sent);
 }
 

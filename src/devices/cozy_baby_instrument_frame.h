@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 
+#include "core/fault_injector.h"
 #include "core/instrument_frame.h"
 #include "core/listener.h"
 #include "core/panel_values.h"
@@ -51,9 +53,13 @@ private:
     void tcpServerExecute(TTcpConnection& aConnection);
     TCozyBabySettings readSettings() const;
 
-    // One write per byte; bytes before a bad piece are sent.
-    // Returns the bytes written.
-    static QByteArray sendBytes(TTcpClient& client, const QString& text);
+    std::shared_ptr<TTcpClient> connectClient();
+    // One write per byte, then the client disconnects; bytes before a bad piece
+    // are sent. Returns the packet's bytes. With a fault on, the panel's faults
+    // play the packet instead, and the client lives until they are done.
+    QByteArray sendPacket(const std::shared_ptr<TTcpClient>& client, const QString& text);
+    void playFaults(const std::shared_ptr<TTcpClient>& client, const QByteArray& packet,
+                    const TFaultProfile& profile);
     void reportLine(const QString& text, const QByteArray& bytes);
 
     QRadioButton* rbServer;
@@ -104,5 +110,7 @@ private:
     int fLine = 0;
 
     TPanelValues<TCozyBabySettings> fSettings;
+    // Counts and holds what the client sends, for its faults.
+    TFaultInjector fClientFaults{false};
     TListener fListener;
 };

@@ -1,13 +1,12 @@
 #include "hl7/hl7_client_channel.h"
 
-#include <QTimer>
 #include <utility>
 
+#include "core/fault_player.h"
 #include "core/faults_box.h"
 #include "core/instrument_frame.h"
 #include "hl7/mllp.h"
 #include "platform/clock.h"
-#include "platform/error_reporter.h"
 #include "platform/socket_port.h"
 #include "platform/win1252.h"
 
@@ -16,7 +15,10 @@ THl7ClientChannel::THl7ClientChannel(TextSource address, TextSource port, Poster
       fPort(new TSocketPort(this)),
       fAddress(std::move(address)),
       fPortText(std::move(port)),
-      fPost(std::move(post)) {
+      fPost(std::move(post)),
+      fPlayer(new TFaultPlayer({[this](const QByteArray& aBytes) { fPort->putBytes(aBytes); },
+                                [this] { fPort->reset(); }, [this] { fPort->close(); }},
+                               this)) {
     connect(fPort, &TSocketPort::triggerAvail, this, &THl7ClientChannel::TriggerAvail);
     connect(fPort, &TSocketPort::connected, this, &THl7ClientChannel::showPending);
     if (auto* panel = qobject_cast<TInstrumentFrame*>(parent)) {
@@ -44,14 +46,13 @@ void THl7ClientChannel::SendMessage(const QString& aMessage) {
     }
     const QByteArray bytes = TWin1252::encode(aMessage);
     const TFaultProfile profile = fFaults ? fFaults->profile() : TFaultProfile();
-    if (profile == TFaultProfile() && fSteps.empty()) {
+    if (profile == TFaultProfile() && !fPlayer->busy()) {
         fPort->putBytes(bytes);
     } else {
         const TFaultPlan plan = fInjector.plan(bytes, profile);
         for (const QString& fault : plan.faults) showFault(fault);
         if (plan.inPieces()) fPort->setNoDelay();
-        fSteps.insert(fSteps.end(), plan.steps.begin(), plan.steps.end());
-        playSteps();
+        fPlayer->play(plan.steps);
     }
     if (fPort->isConnected())
         post(aMessage, false, TWin1252::encode(aMessage));
@@ -72,46 +73,6 @@ void THl7ClientChannel::TriggerAvail(quint16 Count) {
     // Each chunk on its own: a query split over two chunks is not seen, two in one are answered once.
     if (fAnswerQueries && TMllp::isQuery(lReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()));
     if (fOnReceived) fOnReceived(lReceived);
-}
-
-void THl7ClientChannel::playSteps() {
-    try {
-        while (!fPaused && !fSteps.empty()) {
-            const TFaultStep step = fSteps.front();
-            fSteps.pop_front();
-            playStep(step);
-        }
-    } catch (...) {
-        // What the failed write belonged to is not sent; later messages are not held up by it.
-        fSteps.clear();
-        throw;
-    }
-}
-
-void THl7ClientChannel::playStep(const TFaultStep& aStep) {
-    switch (aStep.kind) {
-        case TFaultStep::TKind::Write:
-            fPort->putBytes(aStep.bytes);
-            break;
-        case TFaultStep::TKind::Pause:
-            fPaused = true;
-            QTimer::singleShot(aStep.ms, this, [this] {
-                fPaused = false;
-                // Out of any handler now: a failure is reported here.
-                try {
-                    playSteps();
-                } catch (...) {
-                    TErrorReporter::report(TErrorReporter::currentExceptionText());
-                }
-            });
-            break;
-        case TFaultStep::TKind::Reset:
-            fPort->reset();
-            break;
-        case TFaultStep::TKind::Close:
-            fPort->close();
-            break;
-    }
 }
 
 void THl7ClientChannel::showPending() {

@@ -4,11 +4,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <deque>
 #include <functional>
 
 #include "core/fault_injector.h"
 
+class TFaultPlayer;
 class TFaultsBox;
 class TSocketPort;
 
@@ -49,9 +49,6 @@ public:
     void TriggerAvail(quint16 Count);
 
 private:
-    // Plays the queued fault steps up to the next pause, which resumes them on a timer.
-    void playSteps();
-    void playStep(const TFaultStep& aStep);
     void showPending();
     void showFault(const QString& aFault);
     void post(const QString& aMessage, bool aRX, const QByteArray& aBytes);
@@ -67,6 +64,5 @@ private:
     QStringList fPending;
     TFaultsBox* fFaults = nullptr;
     TFaultInjector fInjector{false};
-    std::deque<TFaultStep> fSteps;
-    bool fPaused = false;
+    TFaultPlayer* fPlayer;
 };

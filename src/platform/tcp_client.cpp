@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 
 #include "platform/errors.h"
+#include "platform/native_socket.h"
 
 namespace {
 
@@ -42,11 +43,21 @@ bool TTcpClient::connected() const {
 }
 
 void TTcpClient::writeByte(quint8 byte) {
+    write(QByteArray(1, static_cast<char>(byte)));
+}
+
+void TTcpClient::write(const QByteArray& bytes) {
     if (!connected()) failed(QStringLiteral("not connected"));
-    const char data = static_cast<char>(byte);
-    if (fSocket->write(&data, 1) != 1) failed(fSocket->errorString());
+    if (fSocket->write(bytes) != bytes.size()) failed(fSocket->errorString());
     while (fSocket->bytesToWrite() > 0)
         if (!fSocket->waitForBytesWritten(kWriteTimeout)) failed(fSocket->errorString());
+}
+
+void TTcpClient::reset() {
+    if (!fSocket) return;
+    TNativeSocket::resetOnClose(static_cast<int>(fSocket->socketDescriptor()));
+    fSocket->abort();
+    fSocket.reset();
 }
 
 void TTcpClient::disconnect() {

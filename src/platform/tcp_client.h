@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -25,6 +26,10 @@ public:
     bool connected() const;
     // One write of one byte; returns once the byte is handed to the system.
     void writeByte(quint8 byte);
+    // One write of the bytes; returns once they are handed to the system.
+    void write(const QByteArray& bytes);
+    // Ends the connection with a reset (RST) instead of an orderly close.
+    void reset();
     // Safe to call when not connected.
     void disconnect();
 

@@ -73,7 +73,8 @@ TEST(HeadlessRun, AFaultSetByDoResetsEverySecondReplyOfEachConnection) {
         EXPECT_TRUE(middleware.endedByReset());
         EXPECT_EQ(middleware.received().count("</Pump>"), 1);
     }
-    ASSERT_TRUE(waitUntil([&] { return program.out().count("fault: reset") == 2; })) << program.out().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return program.out().count("fault: reset") == 2; }))
+        << program.out().toStdString();
     program.terminate();
     ASSERT_TRUE(program.finish());
     EXPECT_EQ(program.exitCode(), 0);

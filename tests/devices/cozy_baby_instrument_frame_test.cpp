@@ -333,6 +333,31 @@ TEST_F(CozyBabyFrameTest, AnActionSendsItsLineByteForByteAndAutoSecondsRepeatsIt
     EXPECT_FALSE(timer->isActive());
 }
 
+TEST_F(CozyBabyFrameTest, TheClientPlaysTheFaultsWithoutHoldingTheWindow) {
+    TFakeServer middleware;
+    edit("ePort")->setText(QString::number(middleware.listen()));
+    click("bFaults");
+    edit("eFaultDelay")->setText("300");
+    edit("eFaultTruncate")->setText("10");
+    chooseAction(0);
+    ASSERT_TRUE(middleware.waitForConnections(1));
+    // The window is free while the packet waits.
+    EXPECT_EQ(middleware.received(0), QByteArray());
+    ASSERT_TRUE(middleware.waitForBytes(10, 0));
+    const QString line = control<QPlainTextEdit>("MemoActions")->toPlainText().split('\n').at(0);
+    const QByteArray expected = QByteArray::fromHex(line.mid(line.indexOf('-') + 1).remove('-').toLatin1());
+    EXPECT_EQ(middleware.received(0), expected.left(10));
+    EXPECT_EQ(traffic.texts().mid(0, 2), (QStringList{"fault: delay 300 ms", "fault: truncate to 10 bytes"}));
+
+    edit("eFaultDelay")->setText("");
+    edit("eFaultTruncate")->setText("");
+    edit("eFaultReset")->setText("1");
+    chooseAction(0);
+    ASSERT_TRUE(middleware.waitForConnections(2));
+    EXPECT_TRUE(waitUntil([&] { return middleware.endedByReset(1); }));
+    EXPECT_EQ(middleware.received(1), QByteArray());
+}
+
 TEST_F(CozyBabyFrameTest, TraceSendingStartsAtLineOneSkipsOtherLinesAndEnds) {
     const QByteArray first = cozyBabyFixture("ctr128").bytes(), second = cozyBabyFixture("cbc256").bytes(),
                      third = cozyBabyFixture("ofb192").bytes();

@@ -1,0 +1,55 @@
+#include "core/fault_player.h"
+
+#include <QTimer>
+
+#include "platform/error_reporter.h"
+
+TFaultPlayer::TFaultPlayer(TActions aActions, QObject* parent)
+    : QObject(parent), fActions(std::move(aActions)) {}
+
+void TFaultPlayer::play(const std::vector<TFaultStep>& aSteps) {
+    fSteps.insert(fSteps.end(), aSteps.begin(), aSteps.end());
+    resume();
+}
+
+void TFaultPlayer::resume() {
+    try {
+        while (!fPaused && !fSteps.empty()) {
+            const TFaultStep step = fSteps.front();
+            fSteps.pop_front();
+            playStep(step);
+        }
+    } catch (...) {
+        // What the failed write belonged to is not sent; later messages are not held up by it.
+        fSteps.clear();
+        if (fOnIdle) fOnIdle();
+        throw;
+    }
+    if (!fPaused && fOnIdle) fOnIdle();
+}
+
+void TFaultPlayer::playStep(const TFaultStep& aStep) {
+    switch (aStep.kind) {
+        case TFaultStep::TKind::Write:
+            fActions.write(aStep.bytes);
+            break;
+        case TFaultStep::TKind::Pause:
+            fPaused = true;
+            QTimer::singleShot(aStep.ms, this, [this] {
+                fPaused = false;
+                // Out of any handler now: a failure is reported here.
+                try {
+                    resume();
+                } catch (...) {
+                    TErrorReporter::report(TErrorReporter::currentExceptionText());
+                }
+            });
+            break;
+        case TFaultStep::TKind::Reset:
+            fActions.reset();
+            break;
+        case TFaultStep::TKind::Close:
+            fActions.close();
+            break;
+    }
+}
