@@ -7,6 +7,17 @@
 TFaultPlayer::TFaultPlayer(TActions aActions, QObject* parent)
     : QObject(parent), fActions(std::move(aActions)) {}
 
+void TFaultPlayer::send(const QByteArray& aBytes, const TFaultProfile& aProfile, TFaultInjector& aInjector) {
+    if (aProfile == TFaultProfile() && !busy()) {
+        fActions.write(aBytes);
+        return;
+    }
+    const TFaultPlan plan = aInjector.plan(aBytes, aProfile);
+    for (const QString& fault : plan.faults) fActions.showFault(fault);
+    if (plan.inPieces() && fActions.noDelay) fActions.noDelay();
+    play(plan.steps);
+}
+
 void TFaultPlayer::play(const std::vector<TFaultStep>& aSteps) {
     fSteps.insert(fSteps.end(), aSteps.begin(), aSteps.end());
     resume();

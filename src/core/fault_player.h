@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -17,18 +18,25 @@ public:
         std::function<void(const QByteArray&)> write;
         std::function<void()> reset;
         std::function<void()> close;
+        // Shows a line the injector wrote about a fault it applied.
+        std::function<void(const QString&)> showFault;
+        // Makes small writes leave at once; optional.
+        std::function<void()> noDelay = {};
     };
 
     explicit TFaultPlayer(TActions aActions, QObject* parent = nullptr);
 
-    // Throws what a write throws when it fails at once; the steps of that play are dropped.
-    void play(const std::vector<TFaultStep>& aSteps);
+    // Sends the bytes under the profile: one write while every fault is off and
+    // nothing waits, otherwise the injector's plan for them. Throws what a write
+    // throws when it fails at once; the steps of that plan are dropped.
+    void send(const QByteArray& aBytes, const TFaultProfile& aProfile, TFaultInjector& aInjector);
     // Whether steps are still waiting.
     bool busy() const { return !fSteps.empty(); }
     // Called whenever the queue runs empty.
     void setOnIdle(std::function<void()> aOnIdle) { fOnIdle = std::move(aOnIdle); }
 
 private:
+    void play(const std::vector<TFaultStep>& aSteps);
     void resume();
     void playStep(const TFaultStep& aStep);
 

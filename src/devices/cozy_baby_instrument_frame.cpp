@@ -344,17 +344,18 @@ QByteArray TCozyBabyInstrumentFrame::sendPacket(const std::shared_ptr<TTcpClient
 
 void TCozyBabyInstrumentFrame::playFaults(const std::shared_ptr<TTcpClient>& client, const QByteArray& packet,
                                           const TFaultProfile& profile) {
-    const TFaultPlan plan = fClientFaults.plan(packet, profile);
-    for (const QString& fault : plan.faults)
-        ScriviMemo(fault, false, QByteArray(""), client->host(), quint16(client->port()));
     auto* player = new TFaultPlayer({[client](const QByteArray& bytes) { client->write(bytes); },
-                                     [client] { client->reset(); }, [client] { client->disconnect(); }},
+                                     [client] { client->reset(); }, [client] { client->disconnect(); },
+                                     [this, client](const QString& fault) {
+                                         ScriviMemo(fault, false, QByteArray(""), client->host(),
+                                                    quint16(client->port()));
+                                     }},
                                     this);
     player->setOnIdle([client, player] {
         client->disconnect();
         player->deleteLater();
     });
-    player->play(plan.steps);
+    player->send(packet, profile, fClientFaults);
 }
 
 void TCozyBabyInstrumentFrame::reportLine(const QString& text, const QByteArray& bytes) {

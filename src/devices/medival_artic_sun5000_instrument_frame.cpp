@@ -6,6 +6,8 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "core/fault_player.h"
+#include "core/faults_box.h"
 #include "core/widgets.h"
 #include "devices/artic_sun_protocol.h"
 #include "platform/dialogs.h"
@@ -69,6 +71,13 @@ TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const Q
     AlarmPort->setServerMode(true);
     AlarmPort->setLocalPort(QString::number(TArticSunProtocol::kDefaultPort));
     watch(AlarmPort);
+    faults();  // the group shows from the start, not from the first alarm
+    fFaultPlayer =
+        new TFaultPlayer({[this](const QByteArray& aBytes) { AlarmPort->putBytes(aBytes); },
+                          [this] { AlarmPort->reset(); }, [this] { AlarmPort->closeConnection(); },
+                          [this](const QString& aFault) { ScriviMemo(aFault, false, QByteArray("")); },
+                          [this] { AlarmPort->setNoDelay(); }},
+                         this);
     TimerSend = new QTimer(this);
     TimerSend->setObjectName(QStringLiteral("TimerSend"));
     TimerSend->setInterval(5000);
@@ -193,8 +202,9 @@ QString TMedivalArticSun5000InstrumentFrame::LoadAlarm() const {
 void TMedivalArticSun5000InstrumentFrame::SendMessage(const QString& aMessage) {
     try {
         if (!AlarmPort->isOpen()) ConnectPort();
-        AlarmPort->putString(aMessage);
-        ScriviMemo(aMessage, false, TWin1252::encode(aMessage));
+        const QByteArray bytes = TWin1252::encode(aMessage);
+        fFaultPlayer->send(bytes, faults()->profile(), fFaultInjector);
+        ScriviMemo(aMessage, false, bytes);
     } catch (...) {
         TDialogs::current().showMessage(TErrorReporter::currentExceptionText());
     }

@@ -2,11 +2,13 @@
 
 #include <QHostAddress>
 
+#include "core/fault_injector.h"
 #include "core/instrument_frame.h"
 
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class TFaultPlayer;
 class TSocketPort;
 
 // "Medical ArticSun 5000": a temperature-management device that listens for the
@@ -42,5 +44,7 @@ private:
     QPushButton* bSendAlarm;
     QLabel* pStatus;
     TSocketPort* AlarmPort;
+    TFaultInjector fFaultInjector{false};
+    TFaultPlayer* fFaultPlayer;
     QTimer* TimerSend;
 };

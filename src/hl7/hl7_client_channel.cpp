@@ -16,9 +16,11 @@ THl7ClientChannel::THl7ClientChannel(TextSource address, TextSource port, Poster
       fAddress(std::move(address)),
       fPortText(std::move(port)),
       fPost(std::move(post)),
-      fPlayer(new TFaultPlayer({[this](const QByteArray& aBytes) { fPort->putBytes(aBytes); },
-                                [this] { fPort->reset(); }, [this] { fPort->close(); }},
-                               this)) {
+      fPlayer(new TFaultPlayer(
+          {[this](const QByteArray& aBytes) { fPort->putBytes(aBytes); }, [this] { fPort->reset(); },
+           [this] { fPort->close(); }, [this](const QString& aFault) { showFault(aFault); },
+           [this] { fPort->setNoDelay(); }},
+          this)) {
     connect(fPort, &TSocketPort::triggerAvail, this, &THl7ClientChannel::TriggerAvail);
     connect(fPort, &TSocketPort::connected, this, &THl7ClientChannel::showPending);
     if (auto* panel = qobject_cast<TInstrumentFrame*>(parent)) {
@@ -45,15 +47,7 @@ void THl7ClientChannel::SendMessage(const QString& aMessage) {
         ConnectPort();
     }
     const QByteArray bytes = TWin1252::encode(aMessage);
-    const TFaultProfile profile = fFaults ? fFaults->profile() : TFaultProfile();
-    if (profile == TFaultProfile() && !fPlayer->busy()) {
-        fPort->putBytes(bytes);
-    } else {
-        const TFaultPlan plan = fInjector.plan(bytes, profile);
-        for (const QString& fault : plan.faults) showFault(fault);
-        if (plan.inPieces()) fPort->setNoDelay();
-        fPlayer->play(plan.steps);
-    }
+    fPlayer->send(bytes, fFaults ? fFaults->profile() : TFaultProfile(), fInjector);
     if (fPort->isConnected())
         post(aMessage, false, TWin1252::encode(aMessage));
     else

@@ -125,6 +125,10 @@ void TSocketPort::reset() {
     if (wasUp) emit disconnected();
 }
 
+void TSocketPort::closeConnection() {
+    if (fSocket) fSocket->disconnectFromHost();
+}
+
 void TSocketPort::setNoDelay() {
     if (fSocket) fSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }

@@ -63,6 +63,8 @@ public:
     void close();
     // Ends the connection with a reset (RST) at once; unsent output is dropped.
     void reset();
+    // Ends the connection in order once what was written has gone; a server keeps listening.
+    void closeConnection();
     // Small writes on the current connection leave at once instead of being gathered.
     void setNoDelay();
     // Drops the input not read yet. Written output is handed to the system as it

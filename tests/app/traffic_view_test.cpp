@@ -97,6 +97,17 @@ TEST_F(TrafficView, LinesFromSeveralThreadsKeepEachThreadsOrderInTheirColumns) {
     EXPECT_NE(colourOf("RX"), colourOf("TX"));
 }
 
+TEST_F(TrafficView, ALineAFaultWroteStandsOutFromTheMessages) {
+    panel(0)->ScriviMemo("reply", false);
+    panel(0)->ScriviMemo("fault: reset", false, QByteArray(""));
+    panel(0)->ScriviMemo("fault: said by the peer", true);
+    ASSERT_TRUE(waitUntil([&] { return shown().size() == 3; }));
+    auto colour = [&](int row) { return model().data(model().index(row, 0), Qt::ForegroundRole); };
+    EXPECT_NE(colour(1), colour(0));
+    EXPECT_NE(colour(1), colour(2));
+    EXPECT_EQ(shown().at(1), "TX: 14:05:33 14.05.33 fault: reset");
+}
+
 TEST_F(TrafficView, FilterByInstrumentDirectionTextAndExpression) {
     panel(0)->ScriviMemo("ADT^A01 bed 1", true);
     panel(0)->ScriviMemo("ACK bed 1", false);

@@ -84,6 +84,28 @@ TEST_F(ArticSunFrameTest, SendMessageWritesTheLineToTheFirstClientAsTheStatusStr
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
+TEST_F(ArticSunFrameTest, FaultsCloseOrResetTheClientAndThePortListensOn) {
+    const quint16 listening = open();
+    auto client = connectClient(listening);
+    click("bFaults");
+    setTicked("cbFaultClose", true);
+    edit("eFaultGarbage")->setText("3");
+    click("bSendAlarm");
+    ASSERT_TRUE(client->waitForDisconnect());
+    EXPECT_EQ(client->received().mid(3), kDefaultLine);
+    EXPECT_FALSE(client->endedByReset());
+
+    setTicked("cbFaultClose", false);
+    edit("eFaultGarbage")->setText("");
+    edit("eFaultReset")->setText("1");
+    auto next = connectClient(listening);
+    click("bSendAlarm");
+    ASSERT_TRUE(next->waitForDisconnect());
+    EXPECT_TRUE(next->endedByReset());
+    EXPECT_EQ(next->received(), QByteArray());
+    EXPECT_TRUE(port()->isOpen());
+}
+
 TEST_F(ArticSunFrameTest, AutoSendSendsEveryTickUntilStopped) {
     auto client = connectClient(open());
     auto* timer = control<QTimer>("TimerSend");
