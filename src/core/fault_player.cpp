@@ -4,12 +4,23 @@
 
 #include "platform/error_reporter.h"
 
+namespace {
+
+// A delay longer than the time between sends makes the queue grow; beyond this, sends are dropped.
+constexpr std::size_t kMaxWaiting = 10000;
+
+}  // namespace
+
 TFaultPlayer::TFaultPlayer(TActions aActions, QObject* parent)
     : QObject(parent), fActions(std::move(aActions)) {}
 
 void TFaultPlayer::send(const QByteArray& aBytes, const TFaultProfile& aProfile, TFaultInjector& aInjector) {
     if (aProfile == TFaultProfile() && !busy()) {
         fActions.write(aBytes);
+        return;
+    }
+    if (fSteps.size() >= kMaxWaiting) {
+        fActions.showFault(QStringLiteral("fault: dropped, %1 steps already waiting").arg(fSteps.size()));
         return;
     }
     const TFaultPlan plan = aInjector.plan(aBytes, aProfile);

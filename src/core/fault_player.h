@@ -11,7 +11,7 @@
 
 // Plays fault steps on the UI thread: writes, resets and closes at once, and a
 // pause on a timer, so the window stays live while a fault holds a message back.
-// Steps queued while one pauses wait behind it.
+// Steps queued while one pauses wait behind it, up to a bound.
 class TFaultPlayer : public QObject {
 public:
     struct TActions {
