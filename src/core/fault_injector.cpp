@@ -49,6 +49,10 @@ bool TFaultPlan::inPieces() const {
                          [](const TFaultStep& aStep) { return aStep.kind == TFaultStep::TKind::Write; }) > 1;
 }
 
+QString TFaultInjector::wireLine(const TFaultPlan& aPlan) {
+    return fault(QStringLiteral("%1 bytes on the wire").arg(aPlan.wire.size()));
+}
+
 bool TFaultInjector::isAcknowledgement(const QByteArray& aMessage) {
     return segment(aMessage, "MSA|") >= 0;
 }
@@ -145,6 +149,9 @@ TFaultPlan TFaultInjector::plan(const QByteArray& aReply, const TFaultProfile& a
         plan.faults << fault(QStringLiteral("close"));
         plan.steps.push_back({TFaultStep::TKind::Close, {}, 0});
     }
+    QByteArray wire;
+    for (const TFaultStep& step : plan.steps) wire += step.bytes;
+    if (wire != aReply) plan.wire = wire;
     return plan;
 }
 

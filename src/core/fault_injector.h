@@ -8,6 +8,12 @@
 
 #include "core/fault_profile.h"
 
+// The bytes of a fault line that put nothing on the wire: empty but not null, so
+// the traffic pane and the capture do not take the line's text for its bytes.
+inline QByteArray noWireBytes() {
+    return QByteArray("");
+}
+
 // One thing a connection does to play a reply under a fault profile.
 struct TFaultStep {
     enum class TKind { Write, Pause, Reset, Close };
@@ -22,6 +28,8 @@ struct TFaultStep {
 struct TFaultPlan {
     std::vector<TFaultStep> steps;
     QStringList faults;
+    // What the writes put on the wire, when the faults changed it; empty otherwise.
+    QByteArray wire;
 
     // More than one write: each must leave at once, not wait to be gathered with the next.
     bool inPieces() const;
@@ -40,6 +48,8 @@ public:
     // The HL7 faults alone, for the pure byte changes.
     static QByteArray changeHl7(QByteArray aMessage, const TFaultProfile& aProfile, QStringList& aFaults);
     static bool isAcknowledgement(const QByteArray& aMessage);
+    // The line that carries a plan's changed wire bytes to the pane and the capture.
+    static QString wireLine(const TFaultPlan& aPlan);
 
 private:
     void writeSteps(const QByteArray& aBytes, const TFaultProfile& aProfile, TFaultPlan& aPlan) const;

@@ -20,11 +20,13 @@ void TFaultPlayer::send(const QByteArray& aBytes, const TFaultProfile& aProfile,
         return;
     }
     if (fSteps.size() >= kMaxWaiting) {
-        fActions.showFault(QStringLiteral("fault: dropped, %1 steps already waiting").arg(fSteps.size()));
+        fActions.showFault(QStringLiteral("fault: dropped, %1 steps already waiting").arg(fSteps.size()),
+                           noWireBytes());
         return;
     }
     const TFaultPlan plan = aInjector.plan(aBytes, aProfile);
-    for (const QString& fault : plan.faults) fActions.showFault(fault);
+    for (const QString& fault : plan.faults) fActions.showFault(fault, noWireBytes());
+    if (!plan.wire.isEmpty()) fActions.showFault(TFaultInjector::wireLine(plan), plan.wire);
     if (plan.inPieces() && fActions.noDelay) fActions.noDelay();
     play(plan.steps);
 }

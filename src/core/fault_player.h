@@ -18,8 +18,8 @@ public:
         std::function<void(const QByteArray&)> write;
         std::function<void()> reset;
         std::function<void()> close;
-        // Shows a line the injector wrote about a fault it applied.
-        std::function<void(const QString&)> showFault;
+        // Shows a line about a fault applied, with the bytes it put on the wire if any.
+        std::function<void(const QString&, const QByteArray&)> showFault;
         // Makes small writes leave at once; optional.
         std::function<void()> noDelay = {};
     };

@@ -133,7 +133,10 @@ std::function<void(TTcpConnection&)> TListener::withFaults(std::function<void(TT
 
 void TListener::play(TTcpConnection& aConnection, const TFaultPlan& aPlan) {
     for (const QString& fault : aPlan.faults)
-        fPanel->ScriviMemo(fault, false, QByteArray(""), peerAddress(aConnection), aConnection.peerPort());
+        fPanel->ScriviMemo(fault, false, noWireBytes(), peerAddress(aConnection), aConnection.peerPort());
+    if (!aPlan.wire.isEmpty())
+        fPanel->ScriviMemo(TFaultInjector::wireLine(aPlan), false, aPlan.wire, peerAddress(aConnection),
+                           aConnection.peerPort());
     if (aPlan.inPieces()) aConnection.setNoDelay();
     for (const TFaultStep& step : aPlan.steps) {
         switch (step.kind) {

@@ -72,12 +72,12 @@ TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const Q
     AlarmPort->setLocalPort(QString::number(TArticSunProtocol::kDefaultPort));
     watch(AlarmPort);
     faults();  // the group shows from the start, not from the first alarm
-    fFaultPlayer =
-        new TFaultPlayer({[this](const QByteArray& aBytes) { AlarmPort->putBytes(aBytes); },
-                          [this] { AlarmPort->reset(); }, [this] { AlarmPort->closeConnection(); },
-                          [this](const QString& aFault) { ScriviMemo(aFault, false, QByteArray("")); },
-                          [this] { AlarmPort->setNoDelay(); }},
-                         this);
+    fFaultPlayer = new TFaultPlayer(
+        {[this](const QByteArray& aBytes) { AlarmPort->putBytes(aBytes); }, [this] { AlarmPort->reset(); },
+         [this] { AlarmPort->closeConnection(); },
+         [this](const QString& aFault, const QByteArray& aBytes) { ScriviMemo(aFault, false, aBytes); },
+         [this] { AlarmPort->setNoDelay(); }},
+        this);
     TimerSend = new QTimer(this);
     TimerSend->setObjectName(QStringLiteral("TimerSend"));
     TimerSend->setInterval(5000);

@@ -18,7 +18,8 @@ THl7ClientChannel::THl7ClientChannel(TextSource address, TextSource port, Poster
       fPost(std::move(post)),
       fPlayer(new TFaultPlayer(
           {[this](const QByteArray& aBytes) { fPort->putBytes(aBytes); }, [this] { fPort->reset(); },
-           [this] { fPort->close(); }, [this](const QString& aFault) { showFault(aFault); },
+           [this] { fPort->close(); },
+           [this](const QString& aFault, const QByteArray& aBytes) { showFault(aFault, aBytes); },
            [this] { fPort->setNoDelay(); }},
           this)) {
     connect(fPort, &TSocketPort::triggerAvail, this, &THl7ClientChannel::TriggerAvail);
@@ -74,10 +75,10 @@ void THl7ClientChannel::showPending() {
     for (const QString& message : pending) post(message, false, TWin1252::encode(message));
 }
 
-void THl7ClientChannel::showFault(const QString& aFault) {
+void THl7ClientChannel::showFault(const QString& aFault, const QByteArray& aBytes) {
     // Straight to the pane: a panel's own prefix for its messages would hide the mark.
     if (auto* panel = qobject_cast<TInstrumentFrame*>(parent()))
-        panel->ScriviMemo(aFault, false, QByteArray(""), fPort->remoteAddress(),
+        panel->ScriviMemo(aFault, false, aBytes, fPort->remoteAddress(),
                           quint16(fPort->remotePort().trimmed().toUInt()));
 }
 

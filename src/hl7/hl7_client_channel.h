@@ -50,7 +50,7 @@ public:
 
 private:
     void showPending();
-    void showFault(const QString& aFault);
+    void showFault(const QString& aFault, const QByteArray& aBytes);
     void post(const QString& aMessage, bool aRX, const QByteArray& aBytes);
 
     TSocketPort* fPort;

@@ -216,8 +216,9 @@ TEST_P(ListenerFaults, SplitOneByteTenMsSendsEveryByteApart) {
     const qsizetype count = GetParam().replyStart.size();
     ASSERT_TRUE(client.waitForBytes(count, 15s));
     EXPECT_TRUE(client.received().startsWith(GetParam().replyStart));
-    const std::vector<qsizetype> sizes(client.readSizes().begin(), client.readSizes().begin() + count);
-    EXPECT_EQ(sizes, std::vector<qsizetype>(count, 1));
+    const TFakeClient::TSegments in = client.segmentsIn();
+    EXPECT_GE(in.bytes, quint64(count));
+    EXPECT_EQ(in.segments, in.bytes);
 }
 
 TEST_P(ListenerFaults, ResetEndsTheConnectionWithARstInsteadOfTheReply) {

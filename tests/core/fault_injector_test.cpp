@@ -88,6 +88,10 @@ TEST(FaultInjector, ShapingFaultsChangeHowTheBytesGo) {
 
     const TFaultPlan truncated = plans({.truncateBytes = 4}, 1).back();
     EXPECT_EQ(written(truncated), "REPL");
+    // Changed bytes travel with the plan; unchanged ones (a delay, a split) do not.
+    EXPECT_EQ(truncated.wire, "REPL");
+    EXPECT_TRUE(delayed.wire.isEmpty());
+    EXPECT_TRUE(split.wire.isEmpty());
 
     const TFaultPlan garbled = plans({.garbageBytes = 16}, 1).back();
     EXPECT_EQ(written(garbled).size(), 16 + kReply.size());

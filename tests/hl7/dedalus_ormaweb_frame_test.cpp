@@ -137,10 +137,14 @@ TEST_F(DedalusOrmawebPanel, Hl7FaultsBendTheAcknowledgementAndSayHowInThePane) {
     QByteArray bent = kAck;
     bent.replace("MSA|AA|1|", "MSA|AE|WRONG1|");
     EXPECT_EQ(client.ask(kExample, bent.size()), bent);
-    ASSERT_TRUE(traffic.waitForCount(4));
+    ASSERT_TRUE(traffic.waitForCount(5));
     EXPECT_EQ(traffic.texts().mid(1), (QStringList{"fault: wrong control id", "fault: acknowledgement AE",
+                                                   QString("fault: %1 bytes on the wire").arg(bent.size()),
                                                    QString::fromLatin1(kAck.chopped(2))}));
+    // The lines say what the faults did; the bytes that went out ride on the last of them.
     EXPECT_EQ(traffic.entries()[1].origin.bytes, QByteArray());
+    EXPECT_FALSE(traffic.entries()[1].origin.bytes.isNull());
+    EXPECT_EQ(traffic.entries()[3].origin.bytes, bent);
 
     // Back to as built: the next acknowledgement is the device's own again.
     control<QComboBox>("cbFaultAck")->setCurrentText(QStringLiteral("as built"));

@@ -57,7 +57,7 @@ TEST_F(Hl7ClientChannelFaults, SplitOneByteTenMsSendsEveryByteApartWithoutHoldin
     tick.start(5);
     ASSERT_TRUE(middleware.waitForBytes(10));
     EXPECT_EQ(middleware.received(), "ABCDEFGHIJ");
-    EXPECT_EQ(middleware.readSizes(), std::vector<qsizetype>(10, 1));
+    EXPECT_EQ(middleware.segmentsIn().segments, 10u);
     EXPECT_GT(ticks, 5);
 }
 

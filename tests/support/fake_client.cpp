@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "platform/native_socket.h"
@@ -76,6 +78,18 @@ bool TFakeClient::isConnected() const {
 void TFakeClient::halfClose() {
     fSocket.flush();
     ::shutdown(static_cast<int>(fSocket.socketDescriptor()), SHUT_WR);
+}
+
+TFakeClient::TSegments TFakeClient::segmentsIn() const {
+    return segmentsIn(fSocket.socketDescriptor());
+}
+
+TFakeClient::TSegments TFakeClient::segmentsIn(qintptr descriptor) {
+    // Segments with data, not reads: a busy test thread may take several in one read.
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+    if (::getsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return {};
+    return {info.tcpi_data_segs_in, info.tcpi_bytes_received};
 }
 
 void TFakeClient::close() {

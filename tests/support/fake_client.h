@@ -26,6 +26,13 @@ public:
     const std::vector<qsizetype>& readSizes() const { return fReadSizes; }
     // Whether the simulator ended the connection with a reset (RST): the peer's ECONNRESET.
     bool endedByReset() const;
+    // What the system has taken in so far, counted by TCP segments and by bytes.
+    struct TSegments {
+        quint64 segments = 0;
+        quint64 bytes = 0;
+    };
+    TSegments segmentsIn() const;
+    static TSegments segmentsIn(qintptr descriptor);
     // Returns what was received and starts recording afresh.
     QByteArray takeReceived();
     bool waitForBytes(qsizetype count, std::chrono::milliseconds deadline = 5s);

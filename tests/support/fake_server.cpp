@@ -87,6 +87,11 @@ std::vector<qsizetype> TFakeServer::readSizes(int connection) const {
     return sizes;
 }
 
+TFakeClient::TSegments TFakeServer::segmentsIn(int connection) const {
+    if (connection >= connectionCount()) return {};
+    return TFakeClient::segmentsIn(fConnections[connection].socket->socketDescriptor());
+}
+
 bool TFakeServer::endedByReset(int connection) const {
     return connection < connectionCount() && fConnections[connection].watch != -1 &&
            TNativeSocket::wasReset(fConnections[connection].watch);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "fake_client.h"
+
 using namespace std::chrono_literals;
 
 // A middleware that listens on an ephemeral loopback port for a simulator that
@@ -36,6 +38,8 @@ public:
     std::vector<qsizetype> readSizes(int connection = 0) const;
     // Whether the simulator ended the connection with a reset (RST): the peer's ECONNRESET.
     bool endedByReset(int connection = 0) const;
+    // What the system has taken in on the connection, by TCP segments and by bytes.
+    TFakeClient::TSegments segmentsIn(int connection = 0) const;
     void send(const QByteArray& bytes, int connection = 0);
     void closeConnection(int connection = 0);
     // Ends the connection with a reset (RST) instead of an orderly close.
