@@ -23,16 +23,24 @@ qsizetype segment(const QByteArray& aMessage, const char* aName) {
     return -1;
 }
 
-// The [start, end) of field aIndex (1 = after the segment name) of the segment at aSegment.
+bool endsSegment(char aByte) {
+    return aByte == '\r' || aByte == '\n' || aByte == kEndBlock;
+}
+
+// The [start, end) of field aIndex (1 = after the segment name) of the segment at
+// aSegment; {-1, -1} when the segment ends before it.
 std::pair<qsizetype, qsizetype> field(const QByteArray& aMessage, qsizetype aSegment, int aIndex) {
     qsizetype start = aSegment;
     for (int i = 0; i < aIndex; ++i) {
-        start = aMessage.indexOf('|', start);
-        if (start < 0) return {-1, -1};
+        while (start < aMessage.size() && aMessage.at(start) != '|') {
+            if (endsSegment(aMessage.at(start))) return {-1, -1};
+            ++start;
+        }
+        if (start == aMessage.size()) return {-1, -1};
         ++start;
     }
     qsizetype end = start;
-    while (end < aMessage.size() && !QByteArrayView("|\r\n\x1c").contains(aMessage.at(end))) ++end;
+    while (end < aMessage.size() && aMessage.at(end) != '|' && !endsSegment(aMessage.at(end))) ++end;
     return {start, end};
 }
 
