@@ -146,11 +146,11 @@ void TListener::play(TTcpConnection& aConnection, const TFaultPlan& aPlan) {
             case TFaultStep::TKind::Pause:
                 aConnection.sleep(step.ms);
                 break;
-            case TFaultStep::TKind::Reset:
-                aConnection.reset();
             case TFaultStep::TKind::Close:
                 aConnection.disconnect();
                 break;
+            case TFaultStep::TKind::Reset:
+                aConnection.reset();  // ends the handler
         }
     }
 }

@@ -50,7 +50,7 @@ void THl7ClientChannel::SendMessage(const QString& aMessage) {
     const QByteArray bytes = TWin1252::encode(aMessage);
     fPlayer->send(bytes, fFaults ? fFaults->profile() : TFaultProfile(), fInjector);
     if (fPort->isConnected())
-        post(aMessage, false, TWin1252::encode(aMessage));
+        post(aMessage, false, bytes);
     else
         fPending << aMessage;
 }
