@@ -138,11 +138,14 @@ public:
     void run() {
         using namespace std::chrono;
         const Clock::time_point start = Clock::now();
-        const Clock::time_point end = start + duration_cast<Clock::duration>(duration<double>(fOptions.seconds));
+        const Clock::time_point end =
+            start + duration_cast<Clock::duration>(duration<double>(fOptions.seconds));
         if (fOptions.rate > 0) {
             const duration<double> period(1.0 / fOptions.rate);
             for (size_t i = 0; i < fClients.size(); ++i)
-                fDue.push({start + duration_cast<Clock::duration>(period * (double(i) / double(fClients.size()))), i});
+                fDue.push(
+                    {start + duration_cast<Clock::duration>(period * (double(i) / double(fClients.size()))),
+                     i});
         }
         const Clock::time_point drained = end + seconds(2);
         while (true) {
@@ -174,7 +177,8 @@ private:
     long outstanding() const { return fSent - fAnswered; }
 
     void sendDue(Clock::time_point now, Clock::time_point end) {
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fOptions.rate));
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fOptions.rate));
         while (!fDue.empty() && fDue.top().when <= now && now < end) {
             TDue due = fDue.top();
             fDue.pop();
@@ -227,7 +231,8 @@ private:
         if (late == fLate.end()) return;
         fLate.erase(late);
         ask(fClients[index], now);
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fOptions.rate));
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fOptions.rate));
         fDue.push({now + period, index});
     }
 

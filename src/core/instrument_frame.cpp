@@ -137,10 +137,11 @@ void TInstrumentFrame::setPicture(const QString& resourcePath) {
 
 void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes,
                                   const QString& aPeerAddress, quint16 aPeerPort) {
-    const QString text = TClock::now().toString(QStringLiteral("hh.mm.ss")) + ' ' + aMessage;
+    const QDateTime now = TClock::now();
+    const QString text = TClock::timeOfDay(now, '.') + ' ' + aMessage;
     TTrafficOrigin origin{objectName(), FInstrumentName, aBytes.isNull() ? aMessage.toLatin1() : aBytes,
                           aPeerAddress, aPeerPort};
-    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin)));
+    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin), now));
 }
 
 void TInstrumentFrame::setAutomationName(const QString& aName, int aNumber) {

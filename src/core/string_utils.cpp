@@ -1,5 +1,7 @@
 #include "core/string_utils.h"
 
+#include <algorithm>
+
 #include <array>
 
 namespace {
@@ -12,6 +14,9 @@ constexpr std::array<const char*, 32> kControlNames = {
 }  // namespace
 
 QString TStringUtils::printable(const QString& aString) {
+    // Most messages hold no control character: the copy then shares their text.
+    const auto named = [](QChar c) { return c.unicode() < kControlNames.size(); };
+    if (std::none_of(aString.begin(), aString.end(), named)) return aString;
     QString result;
     result.reserve(aString.size());
     for (QChar c : aString) {
