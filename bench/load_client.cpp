@@ -6,7 +6,8 @@
 //
 // Prints "ready" once every connection is up and the settle time has passed, then
 // after S seconds of asking (and up to two more for late replies) one JSON line:
-// connected, sent, answered, p50_ms, p99_ms, max_ms. --send-bytes sends one
+// connected, sent, answered, p50_ms, p99_ms, max_ms; the connections close when
+// standard input ends. --send-bytes sends one
 // message of N control bytes on the first connection instead and times nothing.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -269,5 +270,10 @@ int main(int argc, char** argv) {
     }
     load.run();
     load.report();
+    std::fflush(stdout);
+    // The connections stay until the caller has read the figures, so closing them
+    // is not counted against the server.
+    for (int c; (c = std::getchar()) != EOF;) {
+    }
     return 0;
 }

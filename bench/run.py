@@ -25,18 +25,23 @@ SYSTEMS = ("tessaly", "mountebank", "epoll")
 
 # --- the measured processes -------------------------------------------------------------
 
-def cpu_seconds(pid):
-    """The process's CPU time to the nanosecond, summed over its threads: clock ticks are too
-    coarse for an idle process over a few seconds. Threads that ended are not counted, so
-    the windows measured keep their connections."""
-    total = 0
+def cpu_times(pid):
+    """CPU time to the nanosecond per thread: clock ticks are too coarse for an idle
+    process over a few seconds."""
+    times = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
-                total += int(stat.read().split()[0])
+                times[task] = int(stat.read().split()[0])
         except OSError:
             pass
-    return total / 1e9
+    return times
+
+
+def cpu_since(pid, before):
+    """Seconds of CPU since `before`, over the threads alive now; a thread that ended in
+    between (one of an earlier load's connections) takes its time with it."""
+    return sum(ns - before.get(task, 0) for task, ns in cpu_times(pid).items()) / 1e9
 
 
 def status_field(pid, name):
@@ -139,18 +144,19 @@ def run_load(bench, target, connections, rate, seconds, settle_ms):
     """Holds or asks on `connections` connections; the target's CPU counts from ready to done."""
     command = [bench.load, "--port", str(target.port), "--connections", str(connections), "--rate", str(rate),
                "--seconds", str(seconds), "--settle-ms", str(settle_ms)]
-    load = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    load = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     if load.stdout.readline().strip() != "ready":
         load.wait()
         raise RuntimeError(f"the load on {connections} connections did not start")
-    cpu, started = cpu_seconds(target.pid), time.monotonic()
+    cpu, started = cpu_times(target.pid), time.monotonic()
     threads = status_field(target.pid, "Threads")
     result = json.loads(load.stdout.readline())
-    load.wait()
-    result["cpu"] = cpu_seconds(target.pid) - cpu
+    result["cpu"] = cpu_since(target.pid, cpu)
     result["elapsed"] = time.monotonic() - started
     result["threads"] = max(threads, status_field(target.pid, "Threads"))
     result["rss_mb"] = status_field(target.pid, "VmHWM") / 1024
+    load.stdin.close()
+    load.wait()
     return result
 
 
@@ -212,7 +218,7 @@ class Bench:
             pump = Tessaly(self)
             times.append(pump.startup)
             pump.close()
-        self.add("start-up to a pump listening", "tessaly", statistics.median(times) * 1000, "ms")
+        self.add("start-up to window up, automation ran", "tessaly", statistics.median(times) * 1000, "ms")
 
     def idle(self):
         window = 3 if self.quick else 10
@@ -352,7 +358,7 @@ def checks(figures):
          lambda v: bound is not None and v <= bound),
         ("1,000 clients: peak RSS under 200 MB", get(f"{load}: peak RSS"), lambda v: v < 200),
         ("pane: event-loop lag under 100 ms", get("pane at 10,000 lines/s: event-loop lag, max"), lambda v: v < 100),
-        ("start-up under 0.5 s", get("start-up to a pump listening"), lambda v: v < 500),
+        ("start-up under 0.5 s", get("start-up to window up, automation ran"), lambda v: v < 500),
     ]
     return [f"{'ok    ' if v is not None and test(v) else 'MISSED'} {text} ({number(v)})" for text, v, test in wanted]
 
@@ -381,7 +387,7 @@ def main():
         newest = sorted(os.listdir(results))[-1] if len(args.compare) == 1 else None
         compare(args.compare[0], args.compare[1] if newest is None else os.path.join(results, newest))
         return
-    bench = Bench(args.build, args.quick)
+    bench = Bench(os.path.abspath(args.build), args.quick)
     if not bench.mountebank:
         bench.notes.append("Mountebank is not installed: its column is empty, the CPU check uses 5 x epoll's.")
     try:

@@ -18,11 +18,11 @@ QByteArray readWaitingBytes(TTcpConnection& aConnection) {
 
 // The connection's 7-bit reading of the bytes: 0x80-0xFF become U+FFFD.
 QString sevenBit(const QByteArray& aBytes) {
-    QString text;
-    text.reserve(aBytes.size());
+    QString text(aBytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const char byte : aBytes) {
         const auto code = static_cast<quint8>(byte);
-        text += code < 0x80 ? QChar(code) : QChar(QChar::ReplacementCharacter);
+        *out++ = code < 0x80 ? QChar(code) : QChar(QChar::ReplacementCharacter);
     }
     return text;
 }
