@@ -288,6 +288,7 @@ class Bench:
         self.add("pane at 10,000 lines/s: event-loop lag, p99", "tessaly",
                  lags[min(len(lags) - 1, int(len(lags) * 0.99))], "ms")
         self.add("pane at 10,000 lines/s: event-loop lag, max", "tessaly", lags[-1], "ms")
+        self.add("pane at 10,000 lines/s: lag max / quiet", "tessaly", lags[-1] / max(quiet), "x")
 
     def big_message(self):
         """A 4 MiB message to one pump; how much later another pump of the same run answers."""
@@ -304,6 +305,7 @@ class Bench:
             pumps.close()
         self.add("reply of a pump, alone", "tessaly", statistics.median(alone), "ms")
         self.add("reply of a pump while another gets 4 MiB", "tessaly", max(during), "ms")
+        self.add("reply with 4 MiB elsewhere / alone", "tessaly", max(during) / statistics.median(alone), "x")
 
     def capture_writer(self):
         output = subprocess.run([self.capture], capture_output=True, text=True, check=True).stdout
@@ -364,16 +366,27 @@ def checks(figures):
 
 
 def compare(old_path, new_path):
+    """Tessaly's figures of two runs, raw and as ratios to the same run's baselines: the
+    ratios are what carries over from one run to another on a noisy machine."""
     def read(path):
         with open(path) as f:
-            return {(r["figure"], r["system"]): r for r in map(json.loads, f)}
+            return {(r["figure"], r["system"]): r["value"] for r in map(json.loads, f)}
+
+    def ratio(values, figure, baseline):
+        t, b = values.get((figure, "tessaly")), values.get((figure, baseline))
+        return f"{t / b:.2f}" if t is not None and b else "-"
+
     old, new = read(old_path), read(new_path)
-    print(f"{'Figure':60} {'System':10} {'old':>10} {'new':>10} {'new/old':>8}")
-    for key, row in new.items():
-        before = old.get(key)
-        ratio = f"{row['value'] / before['value']:.2f}" if before and before["value"] else "-"
-        print(f"{key[0][:60]:60} {key[1]:10} {number(before['value'] if before else None):>10} "
-              f"{number(row['value']):>10} {ratio:>8}")
+    rows = [["Figure", "old", "new", "old T/M", "new T/M", "old T/e", "new T/e"]]
+    for figure, system in new:
+        if system != "tessaly":
+            continue
+        rows.append([figure, number(old.get((figure, system))), number(new[(figure, system)]),
+                     ratio(old, figure, "mountebank"), ratio(new, figure, "mountebank"),
+                     ratio(old, figure, "epoll"), ratio(new, figure, "epoll")])
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    for row in rows:
+        print("  ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(row)))
 
 
 def main():
