@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 
 #include "core/log_manager.h"
 #include "core/message_notification.h"
@@ -55,6 +56,29 @@ QString clients(int count) {
 
 QString listening(quint16 port, int count) {
     return QStringLiteral("Listening on :%1 \u00b7 %2").arg(port).arg(clients(count));
+}
+
+// "STAMP MESSAGE". The reply that a panel keeps and its connections send within one
+// second is stamped once, and the traffic lines that hold it share one text.
+QString stamped(const QString& aStamp, const QString& aMessage) {
+    static std::mutex lock;
+    static QString lastStamp;
+    static QString lastMessage;
+    static QString lastText;
+    std::lock_guard guard(lock);
+    // The same characters in the same place: one text, handed out again.
+    const bool same = !aMessage.isEmpty() && aMessage.constData() == lastMessage.constData() &&
+                      aMessage.size() == lastMessage.size() && aStamp == lastStamp;
+    if (same) return lastText;
+    const QString text = aStamp + ' ' + aMessage;
+    // Only a text held elsewhere too, as a kept reply is, can come again; a message
+    // received is new each time and would only push the reply out.
+    if (!aMessage.isDetached()) {
+        lastStamp = aStamp;
+        lastMessage = aMessage;
+        lastText = text;
+    }
+    return text;
 }
 
 }  // namespace
@@ -138,7 +162,7 @@ void TInstrumentFrame::setPicture(const QString& resourcePath) {
 void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes,
                                   const QString& aPeerAddress, quint16 aPeerPort) {
     const QDateTime now = TClock::now();
-    const QString text = TClock::timeOfDay(now, '.') + ' ' + aMessage;
+    const QString text = stamped(TClock::timeOfDay(now, '.'), aMessage);
     TTrafficOrigin origin{objectName(), FInstrumentName, aBytes.isNull() ? aMessage.toLatin1() : aBytes,
                           aPeerAddress, aPeerPort};
     TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin), now));
