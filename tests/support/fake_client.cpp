@@ -1,9 +1,12 @@
 #include "fake_client.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpServer>
 
 #include <sys/socket.h>
+
+#include <mutex>
 
 #include "wait_until.h"
 
@@ -67,9 +70,20 @@ void TFakeClient::close() {
 }
 
 quint16 freeTcpPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
+    // The system hands a free port out again once its probe is closed: a test that takes
+    // several before anything listens would get the same one twice now and then.
+    static std::mutex lock;
+    static QSet<quint16> given;
+    std::lock_guard guard(lock);
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::AnyIPv4, 0);
+        port = probe.serverPort();
+        if (!given.contains(port)) break;
+    }
+    given.insert(port);
+    return port;
 }
 
 std::vector<std::unique_ptr<TFakeClient>> idleClients(quint16 port, int count) {
