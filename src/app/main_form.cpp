@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -32,6 +33,8 @@ namespace {
 
 const char* const kCaption = "Tessaly 1.0.23 - VANTRIX - by the Tessaly team";
 const int kTrafficHeight = 200;
+// How long the traffic pane lets lines gather before it shows them.
+const int kTrafficBatchMs = 100;
 
 QSettings windowSettings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tessaly"),
@@ -324,7 +327,7 @@ void TMainForm::subscribe() {
 void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMessageEvent) {
     // Only the time is taken here: the bus holds its lock while it delivers, so the
     // rendering waits for the UI thread rather than hold up the other connections.
-    TTrafficEntry entry{TClock::now().toString(QStringLiteral("hh:mm:ss")), aMessageEvent->Instrument(),
+    TTrafficEntry entry{TClock::timeOfDay(aMessageEvent->Time(), ':'), aMessageEvent->Instrument(),
                         aMessageEvent->RX(), aMessageEvent->Text()};
     aMessageEvent.reset();
     bool first;
@@ -344,8 +347,11 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
 }
 
 void TMainForm::scheduleFlush() {
+    // The batch gathers for a short while: the pane repaints a few times a second
+    // however many messages come, and laying out its rows is what costs.
     QMetaObject::invokeMethod(
-        this, [this] { flushTraffic(); }, Qt::QueuedConnection);
+        this, [this] { QTimer::singleShot(kTrafficBatchMs, this, [this] { flushTraffic(); }); },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::flushTraffic() {

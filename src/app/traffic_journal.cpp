@@ -21,7 +21,7 @@ void TTrafficJournal::subscribe() {
 void TTrafficJournal::add(const TMessageNotification& notification) {
     const TTrafficOrigin& origin = notification.Origin();
     TTrafficEvent event{0,
-                        TClock::now(),
+                        notification.Time(),
                         origin.panel,
                         notification.RX(),
                         origin.peerAddress,

@@ -22,6 +22,7 @@
 #include <initializer_list>
 
 #include "app/hex_dump.h"
+#include "app/traffic_delegate.h"
 #include "app/traffic_filter.h"
 #include "core/string_utils.h"
 #include "core/widgets.h"
@@ -35,6 +36,7 @@ TTrafficView::TTrafficView(QWidget* parent)
 
     tvTraffic = named(new QTableView, "tvTraffic");
     tvTraffic->setModel(fFilter);
+    tvTraffic->setItemDelegate(new TTrafficDelegate(tvTraffic));
     tvTraffic->setFont(fixed);
     tvTraffic->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvTraffic->setWordWrap(false);

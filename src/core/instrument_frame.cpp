@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 
 #include "core/faults_box.h"
 #include "core/log_manager.h"
@@ -56,6 +57,29 @@ QString clients(int count) {
 
 QString listening(quint16 port, int count) {
     return QStringLiteral("Listening on :%1 \u00b7 %2").arg(port).arg(clients(count));
+}
+
+// "STAMP MESSAGE". The reply that a panel keeps and its connections send within one
+// second is stamped once, and the traffic lines that hold it share one text.
+QString stamped(const QString& aStamp, const QString& aMessage) {
+    static std::mutex lock;
+    static QString lastStamp;
+    static QString lastMessage;
+    static QString lastText;
+    std::lock_guard guard(lock);
+    // The same characters in the same place: one text, handed out again.
+    const bool same = !aMessage.isEmpty() && aMessage.constData() == lastMessage.constData() &&
+                      aMessage.size() == lastMessage.size() && aStamp == lastStamp;
+    if (same) return lastText;
+    const QString text = aStamp + ' ' + aMessage;
+    // Only a text held elsewhere too, as a kept reply is, can come again; a message
+    // received is new each time and would only push the reply out.
+    if (!aMessage.isDetached()) {
+        lastStamp = aStamp;
+        lastMessage = aMessage;
+        lastText = text;
+    }
+    return text;
 }
 
 }  // namespace
@@ -138,10 +162,11 @@ void TInstrumentFrame::setPicture(const QString& resourcePath) {
 
 void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes,
                                   const QString& aPeerAddress, quint16 aPeerPort) {
-    const QString text = TClock::now().toString(QStringLiteral("hh.mm.ss")) + ' ' + aMessage;
+    const QDateTime now = TClock::now();
+    const QString text = stamped(TClock::timeOfDay(now, '.'), aMessage);
     TTrafficOrigin origin{objectName(), FInstrumentName, aBytes.isNull() ? aMessage.toLatin1() : aBytes,
                           aPeerAddress, aPeerPort};
-    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin)));
+    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin), now));
 }
 
 void TInstrumentFrame::setAutomationName(const QString& aName, int aNumber) {

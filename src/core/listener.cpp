@@ -15,20 +15,16 @@ namespace {
 
 // What readWaiting() takes as one message, kept as bytes so captures are exact.
 QByteArray readWaitingBytes(TTcpConnection& aConnection) {
-    QByteArray bytes;
-    while (bytes.size() < TTcpConnection::kReadLimit && aConnection.connected() &&
-           !aConnection.inputBufferEmpty())
-        bytes.append(char(aConnection.readByte()));
-    return bytes;
+    return aConnection.readWaitingBytes(TTcpConnection::kReadLimit);
 }
 
 // The connection's 7-bit reading of the bytes: 0x80-0xFF become U+FFFD.
 QString sevenBit(const QByteArray& aBytes) {
-    QString text;
-    text.reserve(aBytes.size());
+    QString text(aBytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const char byte : aBytes) {
         const auto code = static_cast<quint8>(byte);
-        text += code < 0x80 ? QChar(code) : QChar(QChar::ReplacementCharacter);
+        *out++ = code < 0x80 ? QChar(code) : QChar(QChar::ReplacementCharacter);
     }
     return text;
 }
@@ -37,28 +33,19 @@ QString sevenBit(const QByteArray& aBytes) {
 
 TReply TReply::line(QString aText) {
     TReply reply;
-    reply.fContent = std::move(aText);
+    reply.fWire.reserve(aText.size() + 2);
+    for (const char32_t codePoint : aText.toUcs4())
+        reply.fWire.append(codePoint < 0x80 ? char(codePoint) : '?');
+    reply.fWire.append("\r\n");
+    reply.fShown = std::move(aText);
     return reply;
 }
 
 TReply TReply::bytes(QByteArray aBytes) {
     TReply reply;
-    reply.fContent = std::move(aBytes);
+    reply.fShown = QString::fromLatin1(aBytes);
+    reply.fWire = std::move(aBytes) + "\r\n";
     return reply;
-}
-
-QString TReply::shown() const {
-    if (const auto* text = std::get_if<QString>(&fContent)) return *text;
-    return QString::fromLatin1(std::get<QByteArray>(fContent));
-}
-
-QByteArray TReply::wire() const {
-    const auto* text = std::get_if<QString>(&fContent);
-    if (!text) return std::get<QByteArray>(fContent) + "\r\n";
-    QByteArray bytes;
-    bytes.reserve(text->size() + 2);
-    for (const char32_t codePoint : text->toUcs4()) bytes.append(codePoint < 0x80 ? char(codePoint) : '?');
-    return bytes + "\r\n";
 }
 
 TListener::TListener(TInstrumentFrame* aPanel, TSettings aSettings)

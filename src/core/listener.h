@@ -4,7 +4,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <variant>
 
 class QAbstractButton;
 class TFaultsBox;
@@ -13,7 +12,8 @@ class TInstrumentFrame;
 class TTcpConnection;
 class TTcpServer;
 
-// What one pass writes back to the middleware.
+// What one pass writes back to the middleware, both forms made once, so a panel
+// that keeps a reply hands it out at the cost of a copy.
 class TReply {
 public:
     // 7-bit characters ('?' above 0x7F), CR LF appended.
@@ -22,12 +22,13 @@ public:
     static TReply bytes(QByteArray aBytes);
 
     // The reply as the traffic pane and the log show it.
-    QString shown() const;
+    const QString& shown() const { return fShown; }
     // The bytes as they go on the wire.
-    QByteArray wire() const;
+    const QByteArray& wire() const { return fWire; }
 
 private:
-    std::variant<QString, QByteArray> fContent;
+    QString fShown;
+    QByteArray fWire;
 };
 
 // The listening side of a simulator: its TCP server, the port rule, the states of

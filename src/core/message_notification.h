@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
+#include "platform/clock.h"
 #include "platform/event_bus.h"
 
 // Where a reported message came from and what went over the wire, for captures.
@@ -20,8 +22,8 @@ struct TTrafficOrigin {
 // One message a simulator reports as sent or received, posted on the event bus.
 class TMessageNotification : public TEvent {
 public:
-    TMessageNotification(const QString& aMessage, bool aRx, TTrafficOrigin aOrigin = {})
-        : fText(aMessage), fRX(aRx), fOrigin(std::move(aOrigin)) {}
+    TMessageNotification(const QString& aMessage, bool aRx, TTrafficOrigin aOrigin = {}, QDateTime aTime = {})
+        : fText(aMessage), fRX(aRx), fOrigin(std::move(aOrigin)), fTime(std::move(aTime)) {}
 
     // The reported text with its "hh.nn.ss " time stamp.
     const QString& Text() const { return fText; }
@@ -30,6 +32,8 @@ public:
     const TTrafficOrigin& Origin() const { return fOrigin; }
     // The instrument's name as its header shows it.
     const QString& Instrument() const { return fOrigin.instrument; }
+    // When it was reported; the subscribers take it rather than ask the clock again.
+    QDateTime Time() const { return fTime.isValid() ? fTime : TClock::now(); }
 
     std::unique_ptr<TEvent> clone() const override { return std::make_unique<TMessageNotification>(*this); }
 
@@ -37,4 +41,5 @@ private:
     QString fText;
     bool fRX;
     TTrafficOrigin fOrigin;
+    QDateTime fTime;
 };

@@ -1,6 +1,8 @@
 #include "core/string_utils.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -12,13 +14,20 @@ constexpr std::array<const char*, 32> kControlNames = {
 }  // namespace
 
 QString TStringUtils::printable(const QString& aString) {
-    QString result;
-    result.reserve(aString.size());
+    const auto named = [](QChar c) { return c.unicode() < kControlNames.size(); };
+    // Most messages hold no control character: the copy then shares their text.
+    if (std::none_of(aString.begin(), aString.end(), named)) return aString;
+    // Sized first and written in place: a flood of control bytes makes megabytes of names.
+    qsizetype size = 0;
+    for (QChar c : aString) size += named(c) ? qsizetype(std::strlen(kControlNames[c.unicode()])) : 1;
+    QString result(size, Qt::Uninitialized);
+    QChar* out = result.data();
     for (QChar c : aString) {
-        if (c.unicode() < kControlNames.size())
-            result += QLatin1String(kControlNames[c.unicode()]);
-        else
-            result += c;
+        if (!named(c)) {
+            *out++ = c;
+            continue;
+        }
+        for (const char* name = kControlNames[c.unicode()]; *name; ++name) *out++ = QLatin1Char(*name);
     }
     return result;
 }

@@ -31,7 +31,7 @@ int selectedIndex(const QComboBox* box) {
 
 TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
-      fValues([this] { return readValues(); }),
+      fReply([this] { return TReply::line(TBDAlarisProtocol::GetResponse(readValues())); }),
       fListener(this, {.fallbackPort = TBDAlarisProtocol::kFallbackPort, .ipv6 = true}) {
     resize(479, 492);
     setPicture(QStringLiteral(":/pictures/bd_alaris.svg"));
@@ -40,9 +40,8 @@ TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
 
     fListener.setButtons(bOpenPort, bClosePort);
     fListener.enableButtons(false);
-    fListener.serve({.reply = [this](const QString&) {
-        return TReply::line(TBDAlarisProtocol::GetResponse(fValues.get()));
-    }});
+    // The reply is built as the values change, not on every request.
+    fListener.serve({.reply = [this](const QString&) { return fReply.get(); }});
 
     tSetParameter = named(new QTimer(this), QStringLiteral("tSetParameter"));
     tSetParameter->setInterval(7000);
@@ -54,9 +53,8 @@ TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
     for (int n = 1; n <= 2; ++n) {
         const TPumpControls& pump = fPumps[n - 1];
         onEvent(pump.cbState, &QComboBox::currentTextChanged, [this, n] { cbStateClick(n); });
-        fValues.watch(this,
-                      {pump.cbStartPump, pump.eSerialNumber, pump.eInfusionRate, pump.eVolumeInfused,
-                       pump.ePressure, pump.eTimeRemaining, pump.eDrugName, pump.cbState, pump.cbAlarm});
+        fReply.watch(this, {pump.cbStartPump, pump.eSerialNumber, pump.eInfusionRate, pump.eVolumeInfused,
+                            pump.ePressure, pump.eTimeRemaining, pump.eDrugName, pump.cbState, pump.cbAlarm});
     }
 }
 
@@ -178,10 +176,10 @@ void TBDAlarisFrame::tSetParameterTimer() {
     // The next update comes a full interval after this one.
     tSetParameter->stop();
     // One snapshot for the whole update, so no reply mixes old and new values.
-    fValues.hold();
+    fReply.hold();
     if (fPumps[0].cbStartPump->isChecked()) SetPumpParameter(1);
     if (fPumps[1].cbStartPump->isChecked()) SetPumpParameter(2);
-    fValues.release();
+    fReply.release();
     tSetParameter->start();
 }
 

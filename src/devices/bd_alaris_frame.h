@@ -54,6 +54,7 @@ private:
     QCheckBox* cbTimer;
     QTimer* tSetParameter;
     std::array<TPumpControls, 2> fPumps{};
-    TPanelValues<TBDAlarisValues> fValues;
+    // The reply the started pumps' values make, rebuilt when a watched control changes.
+    TPanelValues<TReply> fReply;
     TListener fListener;
 };

@@ -22,3 +22,14 @@ void TClock::set(std::function<QDateTime()> source) {
 void TClock::reset() {
     set({});
 }
+
+QString TClock::timeOfDay(const QDateTime& aTime, char aSeparator) {
+    const QTime time = aTime.time();
+    const int parts[] = {time.hour(), time.minute(), time.second()};
+    QString text(8, QChar(aSeparator));
+    for (int i = 0; i < 3; ++i) {
+        text[i * 3] = QChar('0' + parts[i] / 10);
+        text[i * 3 + 1] = QChar('0' + parts[i] % 10);
+    }
+    return text;
+}

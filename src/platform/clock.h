@@ -9,6 +9,9 @@ public:
     static QDateTime now();
     static void set(std::function<QDateTime()> source);
     static void reset();
+    // "hh.mm.ss" with the separator given, without QDateTime's format parser: every
+    // traffic line carries one.
+    static QString timeOfDay(const QDateTime& aTime, char aSeparator);
 };
 
 // Fixes the clock for the lifetime of the object.

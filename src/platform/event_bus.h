@@ -50,5 +50,7 @@ private:
 
     // Recursive, so a handler may post in turn without deadlocking its own thread.
     mutable std::recursive_mutex fLock;
-    std::vector<Subscriber> fSubscribers;
+    // Replaced whole on every change, never changed in place: a post walks the list it
+    // took even when a handler unregisters, without copying it on every post.
+    std::shared_ptr<const std::vector<Subscriber>> fSubscribers = std::make_shared<std::vector<Subscriber>>();
 };

@@ -86,13 +86,16 @@ bool TTcpConnection::fill(int ms) {
     fInput.clear();
     fInputPos = 0;
     const QDeadlineTimer deadline(ms);  // negative: never expires
+    // Read on the stack, kept at the size that came: a poll that finds nothing costs no
+    // allocation, and an idle connection holds no chunk.
+    char chunk[kChunk];
     while (!fInputEnded && !fClosed && !stopRequested()) {
-        fInput.resize(kChunk);
         qsizetype count = 0;
-        const TNativeSocket::TResult result =
-            TNativeSocket::receive(fDescriptor, fInput.data(), kChunk, count);
-        fInput.resize(result == TNativeSocket::TResult::Done ? count : 0);
-        if (result == TNativeSocket::TResult::Done) return true;
+        const TNativeSocket::TResult result = TNativeSocket::receive(fDescriptor, chunk, kChunk, count);
+        if (result == TNativeSocket::TResult::Done) {
+            fInput = QByteArray(chunk, count);
+            return true;
+        }
         if (result != TNativeSocket::TResult::WouldBlock) {
             // An orderly close and a reset alike: the peer sends nothing more.
             fInputEnded = true;
@@ -134,6 +137,16 @@ QString TTcpConnection::readWaiting(qsizetype aLimit) {
         fInputPos += count;
     }
     return text;
+}
+
+QByteArray TTcpConnection::readWaitingBytes(qsizetype aLimit) {
+    QByteArray bytes;
+    while (bytes.size() < aLimit && !stopRequested() && fill(0)) {
+        const qsizetype count = std::min(buffered(), aLimit - bytes.size());
+        bytes.append(fInput.constData() + fInputPos, count);
+        fInputPos += count;
+    }
+    return bytes;
 }
 
 void TTcpConnection::writeLine(const QString& text) {

@@ -45,6 +45,8 @@ public:
     QString readWaiting(qsizetype aLimit = kReadLimit);
     // Bounds one pass's message, so a peer that never stops sending can't take all memory.
     static constexpr qsizetype kReadLimit = 4 * 1024 * 1024;
+    // The same as bytes, as they came.
+    QByteArray readWaitingBytes(qsizetype aLimit = kReadLimit);
     quint8 readByte();
     // Stands between the handlers' writes and the socket, to play a device that
     // misbehaves; it sends with writeDirect(). Set on the connection's thread.

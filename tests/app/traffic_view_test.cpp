@@ -19,6 +19,7 @@
 #include "app/frame_factory.h"
 #include "app/hex_dump.h"
 #include "app/main_form.h"
+#include "app/traffic_delegate.h"
 #include "app/traffic_filter.h"
 #include "core/instrument_frame.h"
 #include "platform/app_context.h"
@@ -27,6 +28,12 @@
 #include "wait_until.h"
 
 namespace {
+
+// The delegate's preparation of a cell, as painting sees it.
+class TDelegateProbe : public TTrafficDelegate {
+public:
+    using TTrafficDelegate::initStyleOption;
+};
 
 const QStringList kInstruments{"Axis", "Cozy Baby", "GE Carescape B650"};
 
@@ -218,4 +225,25 @@ TEST(HexDump, SixteenBytesALineWithTheirCharactersAndACutWithTheFullCount) {
               "\u2026 20 bytes in all");
     EXPECT_EQ(THexDump::bytesOf(QString("A") + QChar(0xE9)), QByteArray("A\xe9"));
     EXPECT_EQ(THexDump::bytesOf(QString("A") + QChar(0x20AC)), QByteArray("A\xe2\x82\xac"));
+}
+
+TEST_F(TrafficView, ACellIsPaintedFromNoMoreOfItsTextThanItsWidthShows) {
+    panel(0)->ScriviMemo(QString(10000, 'x'), true);
+    panel(0)->ScriviMemo(QStringLiteral("short"), false);
+    ASSERT_EQ(shown().size(), 2);
+    auto* table = control<QTableView>("tvTraffic");
+    ASSERT_NE(dynamic_cast<TTrafficDelegate*>(table->itemDelegate()), nullptr);
+
+    TDelegateProbe probe;
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.rect = QRect(0, 0, 400, 20);
+    const QModelIndex longCell = table->model()->index(0, TTrafficModel::ctMessage);
+    probe.initStyleOption(&option, longCell);
+    EXPECT_LT(option.text.size(), 400);
+    EXPECT_GT(option.text.size(), 400 / std::max(1, option.fontMetrics.averageCharWidth()));
+    EXPECT_TRUE(longCell.data().toString().startsWith(option.text));
+
+    probe.initStyleOption(&option, table->model()->index(1, TTrafficModel::ctMessage));
+    EXPECT_EQ(option.text, "14.05.33 short");
 }

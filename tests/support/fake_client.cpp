@@ -1,11 +1,14 @@
 #include "fake_client.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpServer>
 
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <mutex>
 
 #include "platform/native_socket.h"
 #include "wait_until.h"
@@ -104,9 +107,20 @@ void TFakeClient::closeWatch() {
 }
 
 quint16 freeTcpPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
+    // The system hands a free port out again once its probe is closed: a test that takes
+    // several before anything listens would get the same one twice now and then.
+    static std::mutex lock;
+    static QSet<quint16> given;
+    std::lock_guard guard(lock);
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::AnyIPv4, 0);
+        port = probe.serverPort();
+        if (!given.contains(port)) break;
+    }
+    given.insert(port);
+    return port;
 }
 
 std::vector<std::unique_ptr<TFakeClient>> idleClients(quint16 port, int count) {

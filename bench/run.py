@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""Measures Tessaly's BD Alaris pump on loopback beside two baselines in the same run, an
+epoll responder and (when installed) a Mountebank TCP imposter answering the same document,
+then prints a table and writes every figure as a JSON line. Run through scripts/bench.
+
+Usage: run.py BUILD_DIR [--quick] [--compare OLD.jsonl [NEW.jsonl]]
+"""
+import argparse
+import datetime
+import json
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+PUMP = "BD Alaris Infusion Pump"
+SYSTEMS = ("tessaly", "mountebank", "epoll")
+
+
+# --- the measured processes -------------------------------------------------------------
+
+def cpu_times(pid):
+    """CPU time to the nanosecond per thread: clock ticks are too coarse for an idle
+    process over a few seconds."""
+    times = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                times[task] = int(stat.read().split()[0])
+        except OSError:
+            pass
+    return times
+
+
+def cpu_since(pid, before):
+    """Seconds of CPU since `before`, over the threads alive now; a thread that ended in
+    between (one of an earlier load's connections) takes its time with it."""
+    return sum(ns - before.get(task, 0) for task, ns in cpu_times(pid).items()) / 1e9
+
+
+def status_field(pid, name):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_port(port, process, limit=20.0):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if process.poll() is not None:
+            raise RuntimeError(f"{process.args[0]} ended with status {process.returncode}")
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.002)
+    raise RuntimeError(f"nothing listens on {port}")
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Tessaly:
+    """One Release tessaly, headless, with a pump listening on each port."""
+
+    def __init__(self, bench, pumps=1, control=False):
+        self.ports = [free_port() for _ in range(pumps)]
+        self.control = free_port() if control else None
+        actions = []
+        for number, port in enumerate(self.ports, 1):
+            panel = "BDAlarisInfusionPump" + (str(number) if number > 1 else "")
+            actions += [f"load {PUMP}", f"tick {panel}.cbEnabled", f"set {panel}.ePort {port}",
+                        f"tick {panel}.cbStartPump1", f"click {panel}.bOpenPort"]
+        command = [bench.tessaly, "--headless"] + [arg for a in actions for arg in ("--do", a)]
+        if self.control:
+            command += ["--control", str(self.control)]
+        started = time.monotonic()
+        self.process = subprocess.Popen(command, cwd=bench.home, env=bench.env, stdout=subprocess.DEVNULL)
+        wait_for_port(self.ports[-1], self.process)
+        self.startup = time.monotonic() - started
+        self.pid = self.process.pid
+        self.port = self.ports[0]
+
+    def close(self):
+        stop(self.process)
+
+
+class Responder:
+    def __init__(self, bench):
+        self.port = free_port()
+        self.process = subprocess.Popen([bench.responder, str(self.port), bench.reply_file])
+        wait_for_port(self.port, self.process)
+        self.pid = self.process.pid
+
+    def close(self):
+        stop(self.process)
+
+
+class Mountebank:
+    def __init__(self, bench):
+        self.admin = free_port()
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            ["node", bench.mountebank, "start", "--port", str(self.admin), "--loglevel", "error",
+             "--logfile", os.path.join(bench.home, "mb.log"), "--pidfile", os.path.join(bench.home, "mb.pid")],
+            cwd=bench.home, stdout=subprocess.DEVNULL)
+        wait_for_port(self.admin, self.process, 60)
+        imposter = {"protocol": "tcp", "port": self.port, "mode": "text",
+                    "stubs": [{"responses": [{"is": {"data": bench.reply.decode("latin-1")}}]}]}
+        request = urllib.request.Request(f"http://127.0.0.1:{self.admin}/imposters", json.dumps(imposter).encode(),
+                                         {"Content-Type": "application/json"})
+        urllib.request.urlopen(request, timeout=30).read()
+        wait_for_port(self.port, self.process)
+        self.pid = self.process.pid
+
+    def close(self):
+        stop(self.process)
+
+
+# --- the load -------------------------------------------------------------------------
+
+def run_load(bench, target, connections, rate, seconds, settle_ms):
+    """Holds or asks on `connections` connections; the target's CPU counts from ready to done."""
+    command = [bench.load, "--port", str(target.port), "--connections", str(connections), "--rate", str(rate),
+               "--seconds", str(seconds), "--settle-ms", str(settle_ms)]
+    load = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if load.stdout.readline().strip() != "ready":
+        load.wait()
+        raise RuntimeError(f"the load on {connections} connections did not start")
+    cpu, started = cpu_times(target.pid), time.monotonic()
+    threads = status_field(target.pid, "Threads")
+    result = json.loads(load.stdout.readline())
+    result["cpu"] = cpu_since(target.pid, cpu)
+    result["elapsed"] = time.monotonic() - started
+    result["threads"] = max(threads, status_field(target.pid, "Threads"))
+    result["rss_mb"] = status_field(target.pid, "VmHWM") / 1024
+    load.stdin.close()
+    load.wait()
+    return result
+
+
+def ask(connection):
+    started = time.monotonic()
+    connection.sendall(b"status?")
+    reply = b""
+    while not reply.endswith(b"\r\n"):
+        chunk = connection.recv(65536)
+        if not chunk:
+            raise RuntimeError("the pump closed the connection")
+        reply += chunk
+    return (time.monotonic() - started) * 1000, reply
+
+
+# --- the figures ----------------------------------------------------------------------
+
+class Bench:
+    def __init__(self, build, quick):
+        self.quick = quick
+        self.tessaly = os.path.join(build, "tessaly")
+        self.load = os.path.join(build, "bench", "tessaly_load")
+        self.responder = os.path.join(build, "bench", "tessaly_epoll_responder")
+        self.capture = os.path.join(build, "bench", "tessaly_bench")
+        mountebank = os.path.join(build, "mountebank", "node_modules", "mountebank", "bin", "mb")
+        self.mountebank = mountebank if os.path.exists(mountebank) and shutil.which("node") else None
+        self.home = tempfile.mkdtemp(prefix="tessaly-bench-")
+        # Settings and logs of the measured runs stay out of the user's own.
+        self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                        XDG_DATA_HOME=os.path.join(self.home, "data"))
+        self.run = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+        self.figures = []
+        self.notes = []
+        self.reply_file = os.path.join(self.home, "reply.bin")
+
+    def add(self, figure, system, value, unit):
+        self.figures.append({"run": self.run, "quick": self.quick, "figure": figure, "system": system,
+                             "value": round(value, 4), "unit": unit})
+
+    def systems(self):
+        made = [("tessaly", lambda: Tessaly(self)), ("epoll", lambda: Responder(self))]
+        if self.mountebank:
+            made.insert(1, ("mountebank", lambda: Mountebank(self)))
+        return made
+
+    def fetch_reply(self):
+        pump = Tessaly(self)
+        try:
+            with socket.create_connection(("127.0.0.1", pump.port)) as connection:
+                self.reply = ask(connection)[1]
+        finally:
+            pump.close()
+        with open(self.reply_file, "wb") as out:
+            out.write(self.reply)
+
+    def startup(self):
+        times = []
+        for _ in range(3 if self.quick else 7):
+            pump = Tessaly(self)
+            times.append(pump.startup)
+            pump.close()
+        self.add("start-up to window up, automation ran", "tessaly", statistics.median(times) * 1000, "ms")
+
+    def idle(self):
+        window = 3 if self.quick else 10
+        for name, make in self.systems():
+            target = make()
+            try:
+                for connections in (100, 1000, 5000):
+                    result = run_load(self, target, connections, 0, window, 1000 if self.quick else 3000)
+                    self.add(f"{connections} idle connections", name, result["cpu"] / result["elapsed"] * 100,
+                             "% of a core")
+                    self.add(f"threads at {connections} connections", name, result["threads"], "")
+            finally:
+                target.close()
+
+    def clients(self):
+        window = 8 if self.quick else 30
+        for connections in (100, 1000):
+            for name, make in self.systems():
+                target = make()
+                try:
+                    r = run_load(self, target, connections, 1, window, 500 if self.quick else 2000)
+                finally:
+                    target.close()
+                label = f"{connections} clients x 1 request/s"
+                self.add(f"{label}: answered", name, r["answered"] / max(r["sent"], 1) * 100, "% of sent")
+                self.add(f"{label}: p50 latency", name, r["p50_ms"], "ms")
+                self.add(f"{label}: p99 latency", name, r["p99_ms"], "ms")
+                self.add(f"{label}: CPU per 1,000 requests", name, r["cpu"] / max(r["answered"], 1) * 1000, "s")
+                self.add(f"{label}: peak RSS", name, r["rss_mb"], "MB")
+                self.add(f"{label}: threads", name, r["threads"], "")
+
+    def pane(self):
+        """10,000 traffic lines a second (one RX, one TX per request) for 10 s; the control
+        API, served on the UI thread, answers as late as the event loop runs."""
+        pump = Tessaly(self, control=True)
+        url = f"http://127.0.0.1:{pump.control}/traffic?since=999999999999"
+        lags, done = [], threading.Event()
+
+        def probe():
+            while not done.is_set():
+                started = time.monotonic()
+                urllib.request.urlopen(url, timeout=30).read()
+                lags.append((time.monotonic() - started) * 1000)
+                time.sleep(0.05)
+
+        try:
+            quiet = []
+            for _ in range(10):
+                started = time.monotonic()
+                urllib.request.urlopen(url, timeout=30).read()
+                quiet.append((time.monotonic() - started) * 1000)
+            lines = []
+            prober = threading.Thread(target=probe)
+            load = threading.Thread(target=lambda: lines.append(run_load(self, pump, 1250, 4, 10, 500)))
+            load.start()
+            time.sleep(0.7)
+            prober.start()
+            load.join()
+            done.set()
+            prober.join()
+        finally:
+            pump.close()
+        result = lines[0]
+        lags.sort()
+        self.add("pane at 10,000 lines/s: lines/s reached", "tessaly", result["answered"] * 2 / 10, "lines/s")
+        self.add("pane at 10,000 lines/s: event-loop lag, quiet", "tessaly", max(quiet), "ms")
+        self.add("pane at 10,000 lines/s: event-loop lag, p99", "tessaly",
+                 lags[min(len(lags) - 1, int(len(lags) * 0.99))], "ms")
+        self.add("pane at 10,000 lines/s: event-loop lag, max", "tessaly", lags[-1], "ms")
+        self.add("pane at 10,000 lines/s: lag max / quiet", "tessaly", lags[-1] / max(quiet), "x")
+
+    def big_message(self):
+        """A 4 MiB message to one pump; how much later another pump of the same run answers."""
+        pumps = Tessaly(self, pumps=2)
+        try:
+            with socket.create_connection(("127.0.0.1", pumps.ports[1])) as quiet:
+                alone = [ask(quiet)[0] for _ in range(5)]
+                sender = subprocess.Popen([self.load, "--port", str(pumps.ports[0]), "--send-bytes",
+                                           str(4 << 20)], stdout=subprocess.PIPE, text=True)
+                sender.stdout.readline()
+                during = [ask(quiet)[0] for _ in range(5)]
+                sender.wait()
+        finally:
+            pumps.close()
+        self.add("reply of a pump, alone", "tessaly", statistics.median(alone), "ms")
+        self.add("reply of a pump while another gets 4 MiB", "tessaly", max(during), "ms")
+        self.add("reply with 4 MiB elsewhere / alone", "tessaly", max(during) / statistics.median(alone), "x")
+
+    def capture_writer(self):
+        output = subprocess.run([self.capture], capture_output=True, text=True, check=True).stdout
+        for line in output.splitlines():
+            name, rest = line.split(":", 1)
+            self.add(f"{name}: events/s written", "tessaly", float(rest.split()[0]), "events/s")
+
+
+# --- the report -----------------------------------------------------------------------
+
+def number(value):
+    if value is None:
+        return "-"
+    if value == int(value) and value >= 1:
+        return f"{value:,.0f}"
+    if value >= 100:
+        return f"{value:,.0f}"
+    return f"{value:.2f}" if value >= 1 else f"{value:.3f}"
+
+
+def table(figures):
+    rows = {}
+    for f in figures:
+        rows.setdefault((f["figure"], f["unit"]), {})[f["system"]] = f["value"]
+    header = ["Figure", "Unit", "Tessaly", "Mountebank", "epoll", "T/M", "T/e"]
+    lines = [header]
+    for (figure, unit), values in rows.items():
+        t, m, e = (values.get(s) for s in SYSTEMS)
+        ratio = lambda other: f"{t / other:.2f}" if t is not None and other else "-"
+        lines.append([figure, unit, number(t), number(m), number(e), ratio(m), ratio(e)])
+    widths = [max(len(row[i]) for row in lines) for i in range(len(header))]
+    out = []
+    for index, row in enumerate(lines):
+        out.append("| " + " | ".join(c.ljust(widths[i]) if i < 2 else c.rjust(widths[i])
+                                     for i, c in enumerate(row)) + " |")
+        if index == 0:
+            out.append("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    return "\n".join(out)
+
+
+def checks(figures):
+    value = {(f["figure"], f["system"]): f["value"] for f in figures}
+    get = lambda figure, system="tessaly": value.get((figure, system))
+    load = "1000 clients x 1 request/s"
+    cpu = get(f"{load}: CPU per 1,000 requests")
+    mb, epoll = get(f"{load}: CPU per 1,000 requests", "mountebank"), get(f"{load}: CPU per 1,000 requests", "epoll")
+    bound, against = (mb, "Mountebank's") if mb is not None else (epoll * 5 if epoll else None, "5 x epoll's")
+    wanted = [
+        ("1,000 idle connections under 1 % of a core", get("1000 idle connections"), lambda v: v < 1),
+        (f"1,000 clients all answered", get(f"{load}: answered"), lambda v: v >= 100),
+        (f"1,000 clients: CPU per 1,000 requests at or below {against}", cpu,
+         lambda v: bound is not None and v <= bound),
+        ("1,000 clients: peak RSS under 200 MB", get(f"{load}: peak RSS"), lambda v: v < 200),
+        ("pane: event-loop lag under 100 ms", get("pane at 10,000 lines/s: event-loop lag, max"), lambda v: v < 100),
+        ("start-up under 0.5 s", get("start-up to window up, automation ran"), lambda v: v < 500),
+    ]
+    return [f"{'ok    ' if v is not None and test(v) else 'MISSED'} {text} ({number(v)})" for text, v, test in wanted]
+
+
+def compare(old_path, new_path):
+    """Tessaly's figures of two runs, raw and as ratios to the same run's baselines: the
+    ratios are what carries over from one run to another on a noisy machine."""
+    def read(path):
+        with open(path) as f:
+            return {(r["figure"], r["system"]): r["value"] for r in map(json.loads, f)}
+
+    def ratio(values, figure, baseline):
+        t, b = values.get((figure, "tessaly")), values.get((figure, baseline))
+        return f"{t / b:.2f}" if t is not None and b else "-"
+
+    old, new = read(old_path), read(new_path)
+    rows = [["Figure", "old", "new", "old T/M", "new T/M", "old T/e", "new T/e"]]
+    for figure, system in new:
+        if system != "tessaly":
+            continue
+        rows.append([figure, number(old.get((figure, system))), number(new[(figure, system)]),
+                     ratio(old, figure, "mountebank"), ratio(new, figure, "mountebank"),
+                     ratio(old, figure, "epoll"), ratio(new, figure, "epoll")])
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    for row in rows:
+        print("  ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(row)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--compare", nargs="+")
+    args = parser.parse_args()
+    results = os.path.join(args.build, "bench-results")
+    if args.compare:
+        newest = sorted(os.listdir(results))[-1] if len(args.compare) == 1 else None
+        compare(args.compare[0], args.compare[1] if newest is None else os.path.join(results, newest))
+        return
+    bench = Bench(os.path.abspath(args.build), args.quick)
+    if not bench.mountebank:
+        bench.notes.append("Mountebank is not installed: its column is empty, the CPU check uses 5 x epoll's.")
+    try:
+        bench.fetch_reply()
+        for step in (bench.startup, bench.idle, bench.clients, bench.pane, bench.big_message, bench.capture_writer):
+            print(f"-- {step.__name__.replace('_', ' ')}", file=sys.stderr, flush=True)
+            step()
+    finally:
+        shutil.rmtree(bench.home, ignore_errors=True)
+    os.makedirs(results, exist_ok=True)
+    path = os.path.join(results, f"bench-{bench.run.replace(':', '')}.jsonl")
+    with open(path, "w") as out:
+        out.writelines(json.dumps(f) + "\n" for f in bench.figures)
+    print(table(bench.figures))
+    print()
+    print("\n".join(checks(bench.figures) + bench.notes))
+    print(f"\nFigures as JSON lines: {path}")
+
+
+if __name__ == "__main__":
+    main()
