@@ -328,7 +328,7 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
     // Only the time is taken here: the bus holds its lock while it delivers, so the
     // rendering waits for the UI thread rather than hold up the other connections.
     TTrafficEntry entry{TClock::timeOfDay(aMessageEvent->Time(), ':'), aMessageEvent->Instrument(),
-                        aMessageEvent->RX(), aMessageEvent->Text()};
+                        aMessageEvent->RX(), aMessageEvent->Text(), aMessageEvent->Origin().fault};
     aMessageEvent.reset();
     bool first;
     {

@@ -3,14 +3,17 @@
 #include <QJsonDocument>
 
 QJsonObject TTrafficEvent::toJson() const {
-    return {{"sequence", sequence},
-            {"time", time.toString(Qt::ISODateWithMs)},
-            {"panel", panel},
-            {"direction", direction()},
-            {"peerAddress", peerAddress},
-            {"peerPort", peerPort},
-            {"bytes", QString::fromLatin1(bytes.toBase64())},
-            {"text", text}};
+    QJsonObject json{{"sequence", sequence},
+                     {"time", time.toString(Qt::ISODateWithMs)},
+                     {"panel", panel},
+                     {"direction", direction()},
+                     {"peerAddress", peerAddress},
+                     {"peerPort", peerPort},
+                     {"bytes", QString::fromLatin1(bytes.toBase64())},
+                     {"text", text}};
+    // Only on fault lines, so a capture without faults reads as before.
+    if (fault) json.insert("fault", true);
+    return json;
 }
 
 QByteArray TTrafficEvent::toJsonLine() const {

@@ -16,6 +16,8 @@ struct TTrafficEvent {
     QByteArray bytes;
     // The message as the traffic pane shows it, after the direction and time.
     QString text;
+    // A line about a fault the simulator played, not a message.
+    bool fault = false;
 
     QString direction() const { return rx ? QStringLiteral("RX") : QStringLiteral("TX"); }
     // The capture's form: time with milliseconds, the bytes in Base64.

@@ -27,7 +27,8 @@ void TTrafficJournal::add(const TMessageNotification& notification) {
                         origin.peerAddress,
                         origin.peerPort,
                         origin.bytes,
-                        TStringUtils::printable(notification.Text())};
+                        TStringUtils::printable(notification.Text()),
+                        origin.fault};
     {
         std::lock_guard lock(fLock);
         event.sequence = ++fLast;

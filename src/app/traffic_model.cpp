@@ -11,13 +11,6 @@ const QColor kReceived(0x1f, 0x4e, 0xa8);
 const QColor kSent(0x1e, 0x7b, 0x34);
 const QColor kFault(0xb0, 0x00, 0x20);
 
-// A line a fault profile wrote about what it did to a message: "hh.mm.ss fault: ...".
-bool isFault(const TTrafficEntry& aEntry) {
-    return !aEntry.rx && QStringView(aEntry.text)
-                             .sliced(std::min<qsizetype>(9, aEntry.text.size()))
-                             .startsWith(QLatin1String("fault: "));
-}
-
 }  // namespace
 
 TTrafficModel::TTrafficModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -87,7 +80,7 @@ int TTrafficModel::columnCount(const QModelIndex& parent) const {
 QVariant TTrafficModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const TTrafficEntry& shown = entry(index.row());
-    if (role == Qt::ForegroundRole) return isFault(shown) ? kFault : shown.rx ? kReceived : kSent;
+    if (role == Qt::ForegroundRole) return shown.fault ? kFault : shown.rx ? kReceived : kSent;
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case ctTime:

@@ -14,6 +14,8 @@ struct TTrafficEntry {
     bool rx = false;
     // The notification's text, whole and raw.
     QString text;
+    // A line about a fault played, drawn apart from the messages.
+    bool fault = false;
 };
 
 // The lines of the traffic pane: at most capacity() of them, the oldest dropped

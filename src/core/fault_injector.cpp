@@ -57,8 +57,12 @@ bool TFaultPlan::inPieces() const {
                          [](const TFaultStep& aStep) { return aStep.kind == TFaultStep::TKind::Write; }) > 1;
 }
 
-QString TFaultInjector::wireLine(const TFaultPlan& aPlan) {
-    return fault(QStringLiteral("%1 bytes on the wire").arg(aPlan.wire.size()));
+std::vector<std::pair<QString, QByteArray>> TFaultPlan::lines() const {
+    std::vector<std::pair<QString, QByteArray>> result;
+    for (const QString& each : faults) result.emplace_back(each, QByteArray());
+    if (!wire.isEmpty())
+        result.emplace_back(fault(QStringLiteral("%1 bytes on the wire").arg(wire.size())), wire);
+    return result;
 }
 
 bool TFaultInjector::isAcknowledgement(const QByteArray& aMessage) {

@@ -8,12 +8,6 @@
 
 #include "core/fault_profile.h"
 
-// The bytes of a fault line that put nothing on the wire: empty but not null, so
-// the traffic pane and the capture do not take the line's text for its bytes.
-inline QByteArray noWireBytes() {
-    return QByteArray("");
-}
-
 // One thing a connection does to play a reply under a fault profile.
 struct TFaultStep {
     enum class TKind { Write, Pause, Reset, Close };
@@ -33,6 +27,9 @@ struct TFaultPlan {
 
     // More than one write: each must leave at once, not wait to be gathered with the next.
     bool inPieces() const;
+    // The lines that tell the pane what the faults did, each with the bytes it put on the
+    // wire: a line per fault, and one with the changed bytes where there are any.
+    std::vector<std::pair<QString, QByteArray>> lines() const;
 };
 
 // Turns each reply of one connection into the steps that play it under a fault
@@ -48,8 +45,6 @@ public:
     // The HL7 faults alone, for the pure byte changes.
     static QByteArray changeHl7(QByteArray aMessage, const TFaultProfile& aProfile, QStringList& aFaults);
     static bool isAcknowledgement(const QByteArray& aMessage);
-    // The line that carries a plan's changed wire bytes to the pane and the capture.
-    static QString wireLine(const TFaultPlan& aPlan);
 
 private:
     void writeSteps(const QByteArray& aBytes, const TFaultProfile& aProfile, TFaultPlan& aPlan) const;

@@ -20,13 +20,11 @@ void TFaultPlayer::send(const QByteArray& aBytes, const TFaultProfile& aProfile,
         return;
     }
     if (fSteps.size() >= kMaxWaiting) {
-        fActions.showFault(QStringLiteral("fault: dropped, %1 steps already waiting").arg(fSteps.size()),
-                           noWireBytes());
+        fActions.showFault(QStringLiteral("fault: dropped, %1 steps already waiting").arg(fSteps.size()), {});
         return;
     }
     const TFaultPlan plan = aInjector.plan(aBytes, aProfile);
-    for (const QString& fault : plan.faults) fActions.showFault(fault, noWireBytes());
-    if (!plan.wire.isEmpty()) fActions.showFault(TFaultInjector::wireLine(plan), plan.wire);
+    for (const auto& [line, bytes] : plan.lines()) fActions.showFault(line, bytes);
     if (plan.inPieces() && fActions.noDelay) fActions.noDelay();
     play(plan.steps);
 }

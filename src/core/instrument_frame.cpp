@@ -169,6 +169,16 @@ void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX, const QByte
     TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin), now));
 }
 
+void TInstrumentFrame::ScriviFault(const QString& aFault, const QByteArray& aBytes,
+                                   const QString& aPeerAddress, quint16 aPeerPort) {
+    const QDateTime now = TClock::now();
+    TTrafficOrigin origin{objectName(), FInstrumentName, aBytes, aPeerAddress, aPeerPort, true};
+    // Not null, so the capture does not take the line's text for its bytes.
+    if (origin.bytes.isNull()) origin.bytes = QByteArray("");
+    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(
+        stamped(TClock::timeOfDay(now, '.'), aFault), false, std::move(origin), now));
+}
+
 void TInstrumentFrame::setAutomationName(const QString& aName, int aNumber) {
     setObjectName(aName);
     fLogName = QStringLiteral("%1 %2").arg(FInstrumentName).arg(aNumber);

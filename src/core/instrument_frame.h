@@ -31,6 +31,10 @@ public:
     // Without wire bytes the capture gets the text's Latin-1 bytes.
     void ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes = {},
                     const QString& aPeerAddress = {}, quint16 aPeerPort = 0);
+    // Posts a line about a fault the panel played, marked as such, with the bytes it put on
+    // the wire (none: empty); returns at once.
+    void ScriviFault(const QString& aFault, const QByteArray& aBytes, const QString& aPeerAddress = {},
+                     quint16 aPeerPort = 0);
     // Appends the text to the instrument's hourly trace log; raises TIOError on failure.
     void ScriviLog(const QString& aMessage, bool aRX);
 

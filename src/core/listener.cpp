@@ -119,11 +119,8 @@ std::function<void(TTcpConnection&)> TListener::withFaults(std::function<void(TT
 }
 
 void TListener::play(TTcpConnection& aConnection, const TFaultPlan& aPlan) {
-    for (const QString& fault : aPlan.faults)
-        fPanel->ScriviMemo(fault, false, noWireBytes(), peerAddress(aConnection), aConnection.peerPort());
-    if (!aPlan.wire.isEmpty())
-        fPanel->ScriviMemo(TFaultInjector::wireLine(aPlan), false, aPlan.wire, peerAddress(aConnection),
-                           aConnection.peerPort());
+    for (const auto& [line, bytes] : aPlan.lines())
+        fPanel->ScriviFault(line, bytes, peerAddress(aConnection), aConnection.peerPort());
     if (aPlan.inPieces()) aConnection.setNoDelay();
     for (const TFaultStep& step : aPlan.steps) {
         switch (step.kind) {

@@ -17,6 +17,8 @@ struct TTrafficOrigin {
     QByteArray bytes;
     QString peerAddress;
     quint16 peerPort = 0;
+    // A line about a fault the simulator played, not a message of the device.
+    bool fault = false;
 };
 
 // One message a simulator reports as sent or received, posted on the event bus.

@@ -344,13 +344,12 @@ QByteArray TCozyBabyInstrumentFrame::sendPacket(const std::shared_ptr<TTcpClient
 
 void TCozyBabyInstrumentFrame::playFaults(const std::shared_ptr<TTcpClient>& client, const QByteArray& packet,
                                           const TFaultProfile& profile) {
-    auto* player =
-        new TFaultPlayer({[client](const QByteArray& bytes) { client->write(bytes); },
-                          [client] { client->reset(); }, [client] { client->disconnect(); },
-                          [this, client](const QString& fault, const QByteArray& bytes) {
-                              ScriviMemo(fault, false, bytes, client->host(), quint16(client->port()));
-                          }},
-                         this);
+    auto* player = new TFaultPlayer({[client](const QByteArray& bytes) { client->write(bytes); },
+                                     [client] { client->reset(); }, [client] { client->disconnect(); },
+                                     [this, client](const QString& fault, const QByteArray& bytes) {
+                                         ScriviFault(fault, bytes, client->host(), quint16(client->port()));
+                                     }},
+                                    this);
     player->setOnIdle([client, player] {
         client->disconnect();
         player->deleteLater();

@@ -75,7 +75,7 @@ TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const Q
     fFaultPlayer = new TFaultPlayer(
         {[this](const QByteArray& aBytes) { AlarmPort->putBytes(aBytes); }, [this] { AlarmPort->reset(); },
          [this] { AlarmPort->closeConnection(); },
-         [this](const QString& aFault, const QByteArray& aBytes) { ScriviMemo(aFault, false, aBytes); },
+         [this](const QString& aFault, const QByteArray& aBytes) { ScriviFault(aFault, aBytes); },
          [this] { AlarmPort->setNoDelay(); }},
         this);
     TimerSend = new QTimer(this);

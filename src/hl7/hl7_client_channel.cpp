@@ -76,12 +76,14 @@ void THl7ClientChannel::showPending() {
 }
 
 void THl7ClientChannel::showFault(const QString& aFault, const QByteArray& aBytes) {
-    // Straight to the pane: a panel's own prefix for its messages would hide the mark.
     if (auto* panel = qobject_cast<TInstrumentFrame*>(parent()))
-        panel->ScriviMemo(aFault, false, aBytes, fPort->remoteAddress(),
-                          quint16(fPort->remotePort().trimmed().toUInt()));
+        panel->ScriviFault(aFault, aBytes, fPort->remoteAddress(), remotePort());
+}
+
+quint16 THl7ClientChannel::remotePort() const {
+    return quint16(fPort->remotePort().trimmed().toUInt());
 }
 
 void THl7ClientChannel::post(const QString& aMessage, bool aRX, const QByteArray& aBytes) {
-    fPost(aMessage, aRX, aBytes, fPort->remoteAddress(), quint16(fPort->remotePort().trimmed().toUInt()));
+    fPost(aMessage, aRX, aBytes, fPort->remoteAddress(), remotePort());
 }

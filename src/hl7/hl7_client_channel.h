@@ -50,7 +50,9 @@ public:
 
 private:
     void showPending();
+    // Straight to the pane, marked: a panel's own prefix for its messages stays off it.
     void showFault(const QString& aFault, const QByteArray& aBytes);
+    quint16 remotePort() const;
     void post(const QString& aMessage, bool aRX, const QByteArray& aBytes);
 
     TSocketPort* fPort;

@@ -55,31 +55,6 @@ TEST(HeadlessRun, TrafficGoesToStdoutAndSigtermEndsTheProgramCleanly) {
     EXPECT_TRUE(traffic.match(program.out()).hasMatch()) << program.out().toStdString();
 }
 
-TEST(HeadlessRun, AFaultSetByDoResetsEverySecondReplyOfEachConnection) {
-    const quint16 port = freeTcpPort();
-    TTessalyProcess program;
-    ASSERT_TRUE(program.start({"--headless", "--traffic", "--do", "load BD Alaris Infusion Pump", "--do",
-                               "tick cbEnabled", "--do", QStringLiteral("set ePort %1").arg(port), "--do",
-                               "tick cbStartPump1", "--do", "set eFaultReset 2", "--do", "click bOpenPort"}));
-    for (int connection = 0; connection < 2; ++connection) {
-        TFakeClient middleware;
-        ASSERT_TRUE(waitUntil([&] { return !program.isRunning() || middleware.connectTo(port); }, 10s) &&
-                    middleware.isConnected())
-            << program.err().toStdString();
-        middleware.send("status?");
-        ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
-        middleware.send("status?");
-        ASSERT_TRUE(middleware.waitForDisconnect());
-        EXPECT_TRUE(middleware.endedByReset());
-        EXPECT_EQ(middleware.received().count("</Pump>"), 1);
-    }
-    ASSERT_TRUE(waitUntil([&] { return program.out().count("fault: reset") == 2; }))
-        << program.out().toStdString();
-    program.terminate();
-    ASSERT_TRUE(program.finish());
-    EXPECT_EQ(program.exitCode(), 0);
-}
-
 namespace {
 
 class TVisibleHeadlessDialogs : public THeadlessDialogs {

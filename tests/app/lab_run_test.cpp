@@ -175,6 +175,36 @@ TEST(LabRun, ReportAndCaptureAreWholeAfterSigterm) {
     EXPECT_EQ(QByteArray::fromBase64(lines[1]["bytes"].toString().toLatin1()), middleware.received());
 }
 
+TEST(LabRun, AFaultSetByDoResetsEverySecondReplyOfEachConnectionAndTheCaptureMarksIt) {
+    TTempWorkingFolder folder;
+    const quint16 port = freeTcpPort();
+    QStringList actions = pumpOn(port);
+    actions.insert(actions.size() - 1, "set eFaultReset 2");  // before the port opens
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start(QStringList{"--headless", "--capture", folder.filePath("capture.jsonl")} +
+                              doActions(actions)));
+    for (int connection = 0; connection < 2; ++connection) {
+        TFakeClient middleware;
+        ASSERT_TRUE(connectWhileRunning(program, middleware, port));
+        middleware.send("status?");
+        ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
+        middleware.send("status?");
+        ASSERT_TRUE(middleware.waitForDisconnect());
+        EXPECT_TRUE(middleware.endedByReset());
+        EXPECT_EQ(middleware.received().count("</Pump>"), 1);
+    }
+    program.terminate();
+    ASSERT_TRUE(program.finish(5s));
+    EXPECT_EQ(program.exitCode(), 0);
+    QStringList marked;
+    for (const QJsonObject& line : captureLines(folder.filePath("capture.jsonl"))) {
+        if (!line.contains("fault")) continue;
+        EXPECT_EQ(line["bytes"], "");
+        marked << line["text"].toString().mid(9);
+    }
+    EXPECT_EQ(marked, (QStringList{"fault: reset", "fault: reset"}));
+}
+
 TEST(LabRun, TheCaptureHoldsBinaryPayloadsByteForByte) {
     TTempWorkingFolder folder;
     const quint16 gePort = freeTcpPort();

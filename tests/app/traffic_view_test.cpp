@@ -106,8 +106,9 @@ TEST_F(TrafficView, LinesFromSeveralThreadsKeepEachThreadsOrderInTheirColumns) {
 
 TEST_F(TrafficView, ALineAFaultWroteStandsOutFromTheMessages) {
     panel(0)->ScriviMemo("reply", false);
-    panel(0)->ScriviMemo("fault: reset", false, QByteArray(""));
-    panel(0)->ScriviMemo("fault: said by the peer", true);
+    panel(0)->ScriviFault("fault: reset", {});
+    // The mark is the panel's word, not the text's.
+    panel(0)->ScriviMemo("fault: in a message", false);
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 3; }));
     auto colour = [&](int row) { return model().data(model().index(row, 0), Qt::ForegroundRole); };
     EXPECT_NE(colour(1), colour(0));

@@ -144,6 +144,8 @@ TEST_F(DedalusOrmawebPanel, Hl7FaultsBendTheAcknowledgementAndSayHowInThePane) {
     // The lines say what the faults did; the bytes that went out ride on the last of them.
     EXPECT_EQ(traffic.entries()[1].origin.bytes, QByteArray());
     EXPECT_FALSE(traffic.entries()[1].origin.bytes.isNull());
+    EXPECT_TRUE(traffic.entries()[1].origin.fault);
+    EXPECT_FALSE(traffic.entries()[4].origin.fault);
     EXPECT_EQ(traffic.entries()[3].origin.bytes, bent);
 
     // Back to as built: the next acknowledgement is the device's own again.
