@@ -82,7 +82,6 @@ TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { retu
 }
 
 void TFaultsBox::showHl7() {
-    fHl7 = true;
     for (QWidget* control : fHl7Controls) control->show();
     fValues.refresh();
 }
@@ -115,7 +114,7 @@ TFaultProfile TFaultsBox::read() const {
     profile.mergeCount = value(eFaultMerge);
     profile.garbageBytes = value(eFaultGarbage);
     profile.truncateBytes = value(eFaultTruncate);
-    if (fHl7) {
+    if (!cbFaultAck->isHidden()) {
         if (cbFaultAck->currentText() != kAsBuilt) profile.ackCode = cbFaultAck->currentText();
         profile.noAck = cbFaultNoAck->isChecked();
         profile.wrongControlId = cbFaultWrongId->isChecked();

@@ -44,7 +44,7 @@ private:
     QLineEdit* eFaultMerge;
     QLineEdit* eFaultGarbage;
     QLineEdit* eFaultTruncate;
-    bool fHl7 = false;
+    // Hidden until showHl7().
     QList<QWidget*> fHl7Controls;
     QComboBox* cbFaultAck;
     QCheckBox* cbFaultNoAck;
