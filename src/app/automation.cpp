@@ -162,6 +162,7 @@ void TAutomation::expect(const QString& action, const QString& words) {
     fExpectWatch = connect(
         fTraffic, &TTrafficJournal::added, this, [this] { checkExpectation(); }, Qt::QueuedConnection);
     fExpectDeadline.start(fExpectation->withinMs);
+    emit expectationStarted(fExpectAction);
     checkExpectation();
 }
 

@@ -43,6 +43,8 @@ signals:
     void failed();
     // An expectation was not met: the program ends with status 1.
     void expectationFailed();
+    // An expectation begins to wait.
+    void expectationStarted(const QString& action);
     // Each expectation's outcome; an empty failure is a pass.
     void expectationDone(const QString& action, double seconds, const QString& failure);
     // Each action carried out, or the reason it could not be.

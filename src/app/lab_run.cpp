@@ -10,6 +10,12 @@
 #include "app/counting_dialogs.h"
 #include "app/junit_report.h"
 
+namespace {
+
+const QString kEndedEarly = QStringLiteral("the run ended before it was met");
+
+}  // namespace
+
 TLabRun::TLabRun(const TCommandLine& commandLine, TMainForm& form, const TCountingDialogs& dialogs)
     : fCommandLine(commandLine), fForm(form), fDialogs(dialogs) {
     if (!commandLine.junitPath.isEmpty()) fReport = std::make_unique<TJUnitReport>(commandLine.junitPath);
@@ -21,11 +27,20 @@ QString TLabRun::start() {
     if (!fCommandLine.capturePath.isEmpty()) {
         fCapture = std::make_unique<TCaptureWriter>(fCommandLine.capturePath);
         if (!fCapture->isOpen()) return fCapture->error();
-        fTraffic.setSink([capture = fCapture.get()](const TTrafficEvent& event) { capture->add(event); });
     }
+    // Written as the events come, not as the pane shows them, so a run that ends at
+    // once still has every line that went over the wire.
+    if (fCommandLine.traffic)
+        fTrafficLines = std::make_unique<TCaptureWriter>(stdout, &TCaptureWriter::paneLine);
+    if (fCapture || fTrafficLines)
+        fTraffic.setSink([capture = fCapture.get(), lines = fTrafficLines.get()](const TTrafficEvent& event) {
+            if (capture) capture->add(event);
+            if (lines) lines->add(event);
+        });
     fTraffic.subscribe();
     if (fReport) {
         // An empty report from the start, so even a run that is killed leaves one.
+        std::lock_guard lock(fRecordLock);
         if (const QString problem = fReport->write(); !problem.isEmpty()) return problem;
     }
     if (fCommandLine.controlPort == 0) return {};
@@ -41,20 +56,56 @@ void TLabRun::watch(TAutomation& automation) {
 }
 
 void TLabRun::record(TAutomation& automation) {
+    const TAutomation* key = &automation;
+    connect(&automation, &TAutomation::expectationStarted, this, [this, key](const QString& action) {
+        std::lock_guard lock(fRecordLock);
+        QElapsedTimer clock;
+        clock.start();
+        fWaiting.insert(key, {action, clock});
+    });
     connect(&automation, &TAutomation::expectationDone, this,
-            [this](const QString& action, double seconds, const QString& failure) {
+            [this, key](const QString& action, double seconds, const QString& failure) {
+                std::lock_guard lock(fRecordLock);
+                fWaiting.remove(key);
+                if (fFinished) return;
                 if (!failure.isEmpty()) fExpectationFailed = true;
                 if (!fReport) return;
                 fReport->add(action, seconds, failure);
                 writeReport();
             });
+    connect(&automation, &QObject::destroyed, this, [this, key] {
+        std::lock_guard lock(fRecordLock);
+        fWaiting.remove(key);
+    });
 }
 
 int TLabRun::finish(int status) {
+    std::lock_guard lock(fRecordLock);
+    return finishLocked(status, std::chrono::steady_clock::time_point::max());
+}
+
+int TLabRun::finishBy(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(fRecordLock, std::defer_lock);
+    // The UI thread is finishing and stuck on a file: the outcome so far is the status.
+    if (!lock.try_lock_until(deadline)) return fExpectationFailed || fDialogs.errors() > 0 ? 1 : 0;
+    return finishLocked(0, deadline);
+}
+
+int TLabRun::finishLocked(int status, std::chrono::steady_clock::time_point deadline) {
+    if (fFinished) return fStatus;
+    for (const auto& [action, clock] : std::as_const(fWaiting)) {
+        std::fprintf(stderr, "failed: %s: %s\n", action.toLocal8Bit().constData(),
+                     kEndedEarly.toLocal8Bit().constData());
+        fExpectationFailed = true;
+        if (fReport) fReport->add(action, double(clock.elapsed()) / 1000, kEndedEarly);
+    }
+    fWaiting.clear();
     writeReport();
-    if (fCapture) fCapture->close();
-    if (status == 0 && (fExpectationFailed || fDialogs.errors() > 0)) return 1;
-    return status;
+    fFinished = true;
+    if (fTrafficLines) fTrafficLines->closeBy(deadline);
+    if (fCapture) fCapture->closeBy(deadline);
+    fStatus = status == 0 && (fExpectationFailed || fDialogs.errors() > 0) ? 1 : status;
+    return fStatus;
 }
 
 void TLabRun::writeReport() {

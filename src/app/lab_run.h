@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "app/command_line.h"
 #include "app/traffic_journal.h"
@@ -14,8 +19,8 @@ class TJUnitReport;
 class TMainForm;
 
 // What a test lab adds to a run: the traffic journal that expect reads, the
-// capture, the JUnit report, the control API and the exit status that tells
-// whether anything went wrong.
+// capture, the --traffic lines, the JUnit report, the control API and the exit
+// status that tells whether anything went wrong.
 class TLabRun : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +32,12 @@ public:
     // Hands the automation the traffic and takes its expectations' outcomes; an
     // unmet one ends the run.
     void watch(TAutomation& automation);
-    // Writes the report, flushes the capture and returns the exit status for the event loop's one.
+    // Fails the expectations still waiting, writes the report, writes out every
+    // traffic line and returns the exit status for the event loop's one.
     int finish(int status);
+    // The same from another thread while the UI thread may be busy: gives up on
+    // lines the files do not take by deadline. Only the first finish does anything.
+    int finishBy(std::chrono::steady_clock::time_point deadline);
 
     // Without a display Qt's platform notes are noise on stderr: only real warnings remain.
     static void quietPlatformNoise();
@@ -37,13 +46,24 @@ private:
     // The outcomes of an automation's expectations go into the report and the exit status.
     void record(TAutomation& automation);
     void writeReport();
+    int finishLocked(int status, std::chrono::steady_clock::time_point deadline);
 
     const TCommandLine& fCommandLine;
     TMainForm& fForm;
     const TCountingDialogs& fDialogs;
-    TTrafficJournal fTraffic;
     std::unique_ptr<TCaptureWriter> fCapture;
+    std::unique_ptr<TCaptureWriter> fTrafficLines;
+    // After the writers: it hands them events until it is gone.
+    TTrafficJournal fTraffic;
+
+    // Guards what the signal thread's finish reads: the report, the expectations
+    // still waiting and the outcome so far.
+    std::timed_mutex fRecordLock;
     std::unique_ptr<TJUnitReport> fReport;
+    QHash<const TAutomation*, std::pair<QString, QElapsedTimer>> fWaiting;
+    std::atomic<bool> fExpectationFailed{false};
+    bool fFinished = false;
+    int fStatus = 0;
+    // Last, so its requests end while everything they report to is still there.
     std::unique_ptr<TControlServer> fControl;
-    bool fExpectationFailed = false;
 };

@@ -83,15 +83,13 @@ int main(int argc, char* argv[]) {
 
     TMainForm mainForm;
     TfrmWait waitForm;
-    if (commandLine.traffic)
-        QObject::connect(&mainForm, &TMainForm::trafficLine,
-                         [](const QString& line) { writeLine(stdout, line); });
-    TShutdownSignals::closeOnSignal(mainForm);
     TLabRun lab(commandLine, mainForm, counted);
     if (const QString problem = lab.start(); !problem.isEmpty()) {
         writeLine(stderr, "error: " + problem);
         return 2;
     }
+    TShutdownSignals::setFinisher([&lab](auto deadline) { return lab.finishBy(deadline); });
+    TShutdownSignals::closeOnSignal(mainForm);
 
     mainForm.show();
     TAutomation automation(
@@ -102,5 +100,7 @@ int main(int argc, char* argv[]) {
     automation.start();
     const int status = app.exec();
     automation.abandon();
-    return lab.finish(status);
+    const int finished = lab.finish(status);
+    TShutdownSignals::setFinisher({});
+    return finished;
 }

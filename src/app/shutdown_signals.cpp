@@ -11,9 +11,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+std::mutex gFinisherLock;
+TShutdownSignals::Finisher gFinisher;
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -45,10 +49,13 @@ void watchSignals(QPointer<QWidget> window) {
             if (window) window->close();
         },
         Qt::QueuedConnection);
-    // Lines already written are flushed; the UI thread may be busy for long, and a
-    // second signal does not wait either.
+    // The UI thread may be busy for long, and a second signal does not wait either:
+    // what it has not written by then is written here.
     waitForSignal(TShutdownSignals::kGraceMs);
-    ::_exit(0);
+    std::lock_guard lock(gFinisherLock);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(TShutdownSignals::kFinishMs);
+    ::_exit(gFinisher ? gFinisher(deadline) : 0);
 }
 
 }  // namespace
@@ -64,8 +71,14 @@ void TShutdownSignals::closeOnSignal(QWidget& window) {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+void TShutdownSignals::setFinisher(Finisher finisher) {
+    std::lock_guard lock(gFinisherLock);
+    gFinisher = std::move(finisher);
+}
+
 #else
 
 void TShutdownSignals::closeOnSignal(QWidget&) {}
+void TShutdownSignals::setFinisher(Finisher) {}
 
 #endif

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +13,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QXmlStreamReader>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 #include "fake_client.h"
 #include "fake_server.h"
@@ -97,6 +106,39 @@ bool connectWhileRunning(TTessalyProcess& program, TFakeClient& middleware, quin
            middleware.isConnected();
 }
 
+// A peer that sends bytes to a port as fast as it takes them, from a thread of its own,
+// until it is destroyed: it needs no event loop, so the test may block meanwhile.
+class TRawFlood {
+public:
+    explicit TRawFlood(quint16 port) : fThread([this, port] { run(port); }) {}
+    ~TRawFlood() {
+        fStop = true;
+        fThread.join();
+    }
+
+private:
+    void run(quint16 port) {
+        QByteArray noise(1 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) >> 3);
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const timeval wait{0, 100000};
+            ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            while (!fStop && (::send(socket, noise.constData(), size_t(noise.size()), MSG_NOSIGNAL) >= 0 ||
+                              errno == EAGAIN || errno == EWOULDBLOCK)) {
+            }
+        }
+        ::close(socket);
+    }
+
+    std::atomic<bool> fStop = false;
+    std::thread fThread;
+};
+
 }  // namespace
 
 TEST(LabRun, APortAlreadyInUseEndsAHeadlessRunWithStatusOne) {
@@ -173,6 +215,59 @@ TEST(LabRun, ReportAndCaptureAreWholeAfterSigterm) {
     EXPECT_EQ(lines[1]["peerAddress"].toString(), "127.0.0.1");
     EXPECT_GT(lines[1]["peerPort"].toInt(), 0);
     EXPECT_EQ(QByteArray::fromBase64(lines[1]["bytes"].toString().toLatin1()), middleware.received());
+}
+
+TEST(LabRun, EveryTrafficLineReachesStdoutHoweverSoonTheRunEnds) {
+    const struct {
+        const char* name;
+        bool bySignal;
+    } cases[] = {{"quit right after the expectation", false}, {"SIGTERM right after the reply", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint16 port = freeTcpPort();
+        QStringList actions = pumpOn(port) << "expect TX Infusing";
+        if (!c.bySignal) actions << "quit";
+        TTessalyProcess program;
+        ASSERT_TRUE(program.start(QStringList{"--headless", "--traffic"} + doActions(actions)));
+        TFakeClient middleware;
+        ASSERT_TRUE(connectWhileRunning(program, middleware, port));
+        middleware.send("status?");
+        if (c.bySignal) {
+            ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
+            program.terminate();
+        }
+        ASSERT_TRUE(program.finish(5s));
+        const QStringList lines = program.out().split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << program.out().toStdString();
+        EXPECT_TRUE(lines[0].startsWith("RX: ") && lines[0].endsWith(" status?")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith("TX: ") && lines[1].contains("<Status>Infusing"))
+            << lines[1].toStdString();
+    }
+}
+
+TEST(LabRun, SigtermDuringAFloodKeepsTheReportedErrorAndFailsTheWaitingExpectation) {
+    TTempWorkingFolder folder;
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    const quint16 axis = freeTcpPort();
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start(QStringList{"--headless", "--junit", folder.filePath("report.xml")} +
+                              doActions(pumpOn(squatter.serverPort())
+                                        << "load Axis" << QStringLiteral("set Axis.ePort %1").arg(axis)
+                                        << "tick Axis.cbEnabled"
+                                        << "expect RX never within 60000")));
+    TFakeClient listening;
+    ASSERT_TRUE(connectWhileRunning(program, listening, axis));
+    const TRawFlood flood(axis);
+    runEventLoop(1s);
+    program.terminate();
+    QElapsedTimer ended;
+    ended.start();
+    ASSERT_TRUE(program.finish(5s));
+    EXPECT_LT(ended.elapsed(), 1500) << "the program outlives a signal by a second at most";
+    EXPECT_EQ(program.exitCode(), 1) << program.err().toStdString();
+    const QMap<QString, QString> cases = junitCases(folder.filePath("report.xml"));
+    EXPECT_EQ(cases.value("expect RX never within 60000"), "the run ended before it was met");
 }
 
 TEST(LabRun, AFaultSetByDoResetsEverySecondReplyOfEachConnectionAndTheCaptureMarksIt) {
