@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/traffic_view.h"
+#include "core/event_list.h"
 #include "core/string_utils.h"
 #include "platform/errors.h"
 
@@ -53,7 +54,7 @@ QString TControlDriver::kind(const QWidget* control) {
     if (qobject_cast<const QComboBox*>(control)) return "combo";
     if (qobject_cast<const QLineEdit*>(control)) return "edit";
     if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control) ||
-        qobject_cast<const TTrafficView*>(control))
+        qobject_cast<const TTrafficView*>(control) || qobject_cast<const TEventList*>(control))
         return "memo";
     if (qobject_cast<const QListWidget*>(control)) return "list";
     if (qobject_cast<const QLabel*>(control)) return "label";
@@ -69,6 +70,7 @@ QStringList TControlDriver::text(const QWidget* control) {
         return {edit->echoMode() == QLineEdit::Normal ? edit->text() : QStringLiteral("(hidden)")};
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(control)) return memo->toPlainText().split('\n');
     if (auto* view = qobject_cast<const TTrafficView*>(control)) return view->lines();
+    if (auto* list = qobject_cast<const TEventList*>(control)) return list->lines();
     if (auto* memo = qobject_cast<const QTextEdit*>(control)) return memo->toPlainText().split('\n');
     if (auto* label = qobject_cast<const QLabel*>(control)) return {label->text()};
     if (auto* list = qobject_cast<const QListWidget*>(control)) {
@@ -103,6 +105,8 @@ void TControlDriver::set(QWidget* control, const QString& text) {
         memo->setPlainText(text);
     } else if (auto* memo = qobject_cast<QTextEdit*>(control)) {
         memo->setPlainText(text);
+    } else if (auto* list = qobject_cast<TEventList*>(control)) {
+        list->setText(text);
     } else {
         wrongKind(control, "set its text");
     }

@@ -1,29 +1,23 @@
 #include "core/event_list.h"
 
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
-#include "core/ui_backlog.h"
+#include "core/event_list_model.h"
 
 std::atomic<int> TEventList::sDefaultCapacity{kDefaultCapacity};
+std::atomic<qint64> TEventList::sDefaultMaxBytes{kDefaultMaxBytes};
 
-namespace {
-
-qint64 sizeOf(const QString& aLine) {
-    return aLine.size() * qint64(sizeof(QChar));
+TEventList::TEventList(QWidget* parent) : QListView(parent), fModel(new TEventListModel(this)) {
+    setModel(fModel);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
-}  // namespace
-
-TEventList::TEventList(QWidget* parent) : QPlainTextEdit(parent) {
-    setReadOnly(true);
-    setMaximumBlockCount(sDefaultCapacity);
-}
-
-TEventList::~TEventList() {
-    std::lock_guard lock(fLock);
-    TUiBacklog::done(fPending.size(), fPendingBytes);
-}
+TEventList::~TEventList() = default;
 
 void TEventList::setDefaultCapacity(int aLines) {
     sDefaultCapacity = qMax(1, aLines);
@@ -33,42 +27,76 @@ int TEventList::defaultCapacity() {
     return sDefaultCapacity;
 }
 
-void TEventList::setCapacity(int aLines) {
-    setMaximumBlockCount(qMax(1, aLines));
+void TEventList::setDefaultMaxBytes(qint64 aBytes) {
+    sDefaultMaxBytes = qMax<qint64>(1, aBytes);
 }
 
-void TEventList::append(const QString& aLine) {
-    // On the UI thread the line shows at once, after whatever the threads queued before it.
+qint64 TEventList::defaultMaxBytes() {
+    return sDefaultMaxBytes;
+}
+
+int TEventList::capacity() const {
+    return fModel->capacity();
+}
+
+void TEventList::setCapacity(int aLines) {
+    fModel->setCapacity(aLines);
+}
+
+QStringList TEventList::linesOf(const QString& aEntry) {
+    // Line breaks as a text box takes them: CR LF, CR, LF or a paragraph separator.
+    static const QRegularExpression kBreak(QStringLiteral("\r\n|[\r\n\u2029]"));
+    if (aEntry.size() <= kShownLimit) return aEntry.split(kBreak);
+    return (aEntry.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(aEntry.size()))
+        .split(kBreak);
+}
+
+void TEventList::append(const QString& aEntry) {
+    // On the UI thread the entry shows at once, after whatever the threads queued before it.
     if (thread() == QThread::currentThread()) {
         flush();
-        appendPlainText(aLine);
+        fModel->append(linesOf(aEntry));
+        scrollToBottom();
         return;
     }
+    QString shown = linesOf(aEntry).join('\n');
+    const qint64 bytes = shown.size() * qint64(sizeof(QChar));
     bool first;
     {
         std::lock_guard lock(fLock);
-        first = fPending.isEmpty();
-        fPending << aLine;
-        fPendingBytes += sizeOf(aLine);
-        TUiBacklog::add(1, sizeOf(aLine));
+        first = fPending.empty();
+        fPending.emplace_back(std::move(shown), TBacklogTicket(1, bytes));
     }
-    // One queued flush per batch: a flood costs one repaint, not one a line.
+    // One batch at a time: a flood costs a few repaints a second, not one a line.
     if (first)
         QMetaObject::invokeMethod(
-            this, [this] { flush(); }, Qt::QueuedConnection);
+            this, [this] { QTimer::singleShot(kBatchMs, this, [this] { flush(); }); }, Qt::QueuedConnection);
 }
 
 void TEventList::flush() {
-    QStringList lines;
-    qint64 bytes;
+    std::vector<std::pair<QString, TBacklogTicket>> pending;
     {
         std::lock_guard lock(fLock);
-        lines.swap(fPending);
-        bytes = std::exchange(fPendingBytes, 0);
+        pending.swap(fPending);
     }
-    if (lines.isEmpty()) return;
-    // Only the last capacity() lines would stay, so the rest never reach the document.
-    const qsizetype skip = qMax<qsizetype>(0, lines.size() - capacity());
-    appendPlainText(lines.mid(skip).join('\n'));
-    TUiBacklog::done(lines.size(), bytes);
+    if (pending.empty()) return;
+    QStringList lines;
+    for (const auto& [entry, ticket] : pending) lines << entry.split('\n');
+    fModel->append(lines);
+    scrollToBottom();
+}
+
+QStringList TEventList::lines() const {
+    return fModel->lines();
+}
+
+void TEventList::setText(const QString& aText) {
+    flush();
+    fModel->clear();
+    fModel->append(linesOf(aText));
+}
+
+void TEventList::clear() {
+    flush();
+    fModel->clear();
 }

@@ -15,7 +15,7 @@ namespace {
 
 // What readWaiting() takes as one message, kept as bytes so captures are exact.
 QByteArray readWaitingBytes(TTcpConnection& aConnection) {
-    return aConnection.readWaitingBytes(TTcpConnection::kReadLimit);
+    return aConnection.readWaitingBytes();
 }
 
 // The connection's 7-bit reading of the bytes: 0x80-0xFF become U+FFFD.

@@ -6,12 +6,19 @@
 #include <condition_variable>
 #include <mutex>
 
+struct TBacklogShare {
+    qint64 events = 0;
+    qint64 bytes = 0;
+};
+
 namespace {
 
 std::mutex gLock;
 std::condition_variable gDrained;
 qint64 gEvents = 0;
 qint64 gBytes = 0;
+// Shares holding work now.
+qint64 gActive = 0;
 qint64 gMaxEvents = TUiBacklog::kDefaultMaxEvents;
 qint64 gMaxBytes = TUiBacklog::kDefaultMaxBytes;
 
@@ -20,6 +27,16 @@ constexpr std::chrono::milliseconds kStopCheck{20};
 
 bool overBound() {
     return gEvents >= gMaxEvents || gBytes >= gMaxBytes;
+}
+
+bool mustWait(const TBacklogShare& aShare) {
+    if (aShare.events == 0) return false;
+    if (aShare.events * TUiBacklog::kShareDivisor >= gMaxEvents ||
+        aShare.bytes * TUiBacklog::kShareDivisor >= gMaxBytes)
+        return true;
+    // A full backlog holds back the shares that hold at least their part of what is over.
+    return (gEvents >= gMaxEvents && aShare.events * gActive >= gEvents) ||
+           (gBytes >= gMaxBytes && aShare.bytes * gActive >= gBytes);
 }
 
 bool onUiThread() {
@@ -38,21 +55,30 @@ void TUiBacklog::setBounds(qint64 aMaxEvents, qint64 aMaxBytes) {
     gDrained.notify_all();
 }
 
-void TUiBacklog::add(qint64 aEvents, qint64 aBytes) {
+std::shared_ptr<TBacklogShare> TUiBacklog::currentShare() {
+    thread_local const auto share = std::make_shared<TBacklogShare>();
+    return share;
+}
+
+void TUiBacklog::add(TBacklogShare& aShare, qint64 aEvents, qint64 aBytes) {
     std::lock_guard lock(gLock);
+    if (aShare.events == 0 && aEvents > 0) ++gActive;
+    aShare.events += aEvents;
+    aShare.bytes += aBytes;
     gEvents += aEvents;
     gBytes += aBytes;
 }
 
-void TUiBacklog::done(qint64 aEvents, qint64 aBytes) {
-    bool drained;
+void TUiBacklog::done(TBacklogShare& aShare, qint64 aEvents, qint64 aBytes) {
     {
         std::lock_guard lock(gLock);
+        aShare.events -= aEvents;
+        aShare.bytes -= aBytes;
+        if (aShare.events == 0 && aEvents > 0) --gActive;
         gEvents -= aEvents;
         gBytes -= aBytes;
-        drained = !overBound();
     }
-    if (drained) gDrained.notify_all();
+    gDrained.notify_all();
 }
 
 qint64 TUiBacklog::events() {
@@ -72,6 +98,31 @@ bool TUiBacklog::full() {
 
 void TUiBacklog::waitForRoom(const std::function<bool()>& aStopped) {
     if (onUiThread()) return;
+    const std::shared_ptr<TBacklogShare> share = currentShare();
     std::unique_lock lock(gLock);
-    while (overBound() && !aStopped()) gDrained.wait_for(lock, kStopCheck);
+    while (mustWait(*share) && !aStopped()) gDrained.wait_for(lock, kStopCheck);
+}
+
+TBacklogTicket::TBacklogTicket(qint64 aEvents, qint64 aBytes)
+    : fShare(TUiBacklog::currentShare()), fEvents(aEvents), fBytes(aBytes) {
+    TUiBacklog::add(*fShare, fEvents, fBytes);
+}
+
+TBacklogTicket::~TBacklogTicket() {
+    release();
+}
+
+TBacklogTicket& TBacklogTicket::operator=(TBacklogTicket&& aOther) noexcept {
+    if (this != &aOther) {
+        release();
+        fShare = std::move(aOther.fShare);
+        fEvents = aOther.fEvents;
+        fBytes = aOther.fBytes;
+    }
+    return *this;
+}
+
+void TBacklogTicket::release() {
+    if (fShare) TUiBacklog::done(*fShare, fEvents, fBytes);
+    fShare.reset();
 }

@@ -41,7 +41,8 @@ void TAxisInstrumentFrame::StartListening() {
 void TAxisInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     // Sleeps on the socket while the peer is quiet.
     if (!aConnection.waitForInput(-1)) return;
-    const QString lText = aConnection.readWaiting();
+    // No more than the list shows whole: a flood becomes more entries, never a cut one.
+    const QString lText = aConnection.readWaiting(TEventList::kReadPiece);
     if (lText.isEmpty()) return;
     const QString lEntry = TAxisProtocol::line(TClock::now(), lText);
     // Lines from one thread keep their order, so a connection's entries do too.

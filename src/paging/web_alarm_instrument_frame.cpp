@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -78,7 +77,6 @@ void TWebAlarmInstrumentFrame::buildBody() {
 
     // The list fills the body and scrolls itself, so it takes the scroll box's place.
     MemoMsg = make<TEventList>(pBody, "MemoMsg", QRect());
-    MemoMsg->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMsg->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     sbScroll->hide();
@@ -181,7 +179,8 @@ void TWebAlarmInstrumentFrame::list(const QString& aWord) {
 void TWebAlarmInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     // Sleeps on the socket while the peer is quiet.
     if (!aConnection.waitForInput(-1)) return;
-    const QString lText = aConnection.readWaiting();
+    // No more than the list shows whole: a flood becomes more entries, never a cut one.
+    const QString lText = aConnection.readWaiting(TEventList::kReadPiece);
     if (lText.isEmpty()) return;
     // Lines from one thread keep their order, so a connection's entries do too.
     MemoMsg->append(lText);

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/event_list.h"
@@ -20,55 +22,100 @@ protected:
     }
 };
 
-TEST_F(UiBacklogTest, AThreadWaitsWhileOverEitherBoundAndGoesOnWhenItDrains) {
+// A sending thread: it queues work on its own share, then, once asked, asks for room.
+class TSender {
+public:
+    TSender(qint64 aEvents, qint64 aBytes, bool aAsk = true) {
+        fThread = std::thread([this, aEvents, aBytes] {
+            {
+                std::lock_guard lock(fLock);
+                fTicket.emplace(aEvents, aBytes);
+            }
+            fQueued = true;
+            while (!fAsked && !fStop) std::this_thread::sleep_for(1ms);
+            TUiBacklog::waitForRoom([this] { return fStop.load(); });
+            fPassed = true;
+        });
+        waitUntil([this] { return fQueued.load(); });
+        if (aAsk) ask();
+    }
+    ~TSender() {
+        fStop = true;
+        fThread.join();
+    }
+    void ask() { fAsked = true; }
+    bool passed() const { return fPassed; }
+    // The UI thread took the work.
+    void drain() {
+        std::lock_guard lock(fLock);
+        fTicket.reset();
+    }
+
+private:
+    std::mutex fLock;
+    std::optional<TBacklogTicket> fTicket;
+    std::atomic<bool> fQueued = false, fAsked = false, fPassed = false, fStop = false;
+    std::thread fThread;
+};
+
+TEST_F(UiBacklogTest, ASenderWaitsWhileItsOwnShareIsFullAndOthersGoOn) {
     const struct {
         const char* name;
         qint64 events;
         qint64 bytes;
-    } cases[] = {{"by events", 3, 0}, {"by bytes", 1, 1000}};
-    TUiBacklog::setBounds(3, 1000);
+    } cases[] = {{"by events", 5, 0}, {"by bytes", 1, 500}};
+    TUiBacklog::setBounds(20, 2000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TUiBacklog::add(c.events, c.bytes);
-        ASSERT_TRUE(TUiBacklog::full());
-        std::atomic<bool> passed = false;
-        std::thread reader([&] {
-            TUiBacklog::waitForRoom([] { return false; });
-            passed = true;
-        });
+        TSender flooding(c.events, c.bytes);
+        TSender quiet(1, 10);
+        EXPECT_TRUE(waitUntil([&] { return quiet.passed(); })) << "a light sender is not held back";
         runEventLoop(50ms);
-        EXPECT_FALSE(passed) << "a full backlog holds the reader back";
-        TUiBacklog::done(c.events, c.bytes);
-        EXPECT_TRUE(waitUntil([&] { return passed.load(); }));
-        reader.join();
+        EXPECT_FALSE(flooding.passed()) << "a full share holds its sender back";
+        flooding.drain();
+        EXPECT_TRUE(waitUntil([&] { return flooding.passed(); }));
+        quiet.drain();
         EXPECT_EQ(TUiBacklog::events(), 0);
         EXPECT_EQ(TUiBacklog::bytes(), 0);
     }
 }
 
+TEST_F(UiBacklogTest, AFullBacklogHoldsBackTheSendersHoldingTheirPart) {
+    TUiBacklog::setBounds(1000, 1000);
+    std::vector<std::unique_ptr<TSender>> heavy;
+    for (int i = 0; i < 5; ++i) heavy.push_back(std::make_unique<TSender>(1, 200, false));
+    ASSERT_TRUE(TUiBacklog::full());
+    for (const auto& sender : heavy) sender->ask();
+    TSender light(1, 10);
+    EXPECT_TRUE(waitUntil([&] { return light.passed(); }));
+    runEventLoop(50ms);
+    for (const auto& sender : heavy) EXPECT_FALSE(sender->passed());
+    heavy[0]->drain();
+    for (const auto& sender : heavy) EXPECT_TRUE(waitUntil([&] { return sender->passed(); }));
+    for (const auto& sender : heavy) sender->drain();
+    light.drain();
+}
+
 TEST_F(UiBacklogTest, AStopEndsTheWaitAndTheUiThreadNeverWaits) {
     TUiBacklog::setBounds(1, 1000);
-    TUiBacklog::add(1, 0);
-    TUiBacklog::waitForRoom([] { return false; });  // returns: this is the UI thread
-
-    std::atomic<bool> stop = false;
-    std::atomic<bool> passed = false;
-    std::thread reader([&] {
-        TUiBacklog::waitForRoom([&] { return stop.load(); });
-        passed = true;
-    });
-    stop = true;
-    EXPECT_TRUE(waitUntil([&] { return passed.load(); }));
-    reader.join();
-    TUiBacklog::done(1, 0);
+    {
+        TBacklogTicket ticket(1, 0);
+        TUiBacklog::waitForRoom([] { return false; });  // returns: this is the UI thread
+    }
+    TSender stuck(1, 0);
+    runEventLoop(20ms);
+    EXPECT_FALSE(stuck.passed());
+    // The sender's destructor stops it; the join there would hang if the stop went unseen.
 }
 
 TEST_F(UiBacklogTest, QueuedWorkCountsUntilItRunsOrItsReceiverIsGone) {
     auto receiver = std::make_unique<QObject>();
     int ran = 0;
     std::thread([&] {
-        onUiThread(receiver.get(), [&ran] { ++ran; }, 10);
-        onUiThread(receiver.get(), [&ran] { ++ran; }, 10);
+        onUiThread(
+            receiver.get(), [&ran] { ++ran; }, 10);
+        onUiThread(
+            receiver.get(), [&ran] { ++ran; }, 10);
     }).join();
     EXPECT_EQ(TUiBacklog::events(), 2);
     EXPECT_EQ(TUiBacklog::bytes(), 20);
@@ -98,7 +145,8 @@ TEST_P(EventListTest, KeepsTheNewestLinesUpToItsCapFromAnyThread) {
     EXPECT_EQ(TUiBacklog::events(), 20) << "queued lines weigh on the gauge until shown";
     for (const QString& line : sent.mid(20)) list.append(line);  // after the queued ones
 
-    EXPECT_EQ(list.toPlainText(), sent.mid(qMax(0, sent.size() - cap)).join('\n'));
+    EXPECT_TRUE(waitUntil([&] { return list.text() == sent.mid(qMax(0, sent.size() - cap)).join('\n'); }))
+        << list.text().toStdString();
     EXPECT_EQ(TUiBacklog::events(), 0);
     EXPECT_EQ(TUiBacklog::bytes(), 0);
 }

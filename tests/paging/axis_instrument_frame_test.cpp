@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/event_list.h"
 #include "core/ui_backlog.h"
 #include "cpu_time.h"
 #include "fake_client.h"
@@ -25,7 +26,7 @@ class AxisFrameTest : public TPanelTest<TAxisInstrumentFrame> {
 protected:
     AxisFrameTest() : TPanelTest(QStringLiteral("Axis")) {}
 
-    QString memo() const { return control<QPlainTextEdit>("MemoMsg")->toPlainText(); }
+    QString memo() const { return control<TEventList>("MemoMsg")->text(); }
     // A click on Enable, with the port text given first.
     quint16 clickEnable(const QString& port = QStringLiteral("0")) {
         edit("ePort")->setText(port);
@@ -73,7 +74,8 @@ TEST_F(AxisFrameTest, AFloodingPeerIsSlowedRatherThanDroppedAndEveryByteIsListed
         most = qMax(most, TUiBacklog::events());
         return memo().remove(QStringLiteral("14:05:33 : ")).remove('\n');
     };
-    EXPECT_TRUE(waitUntil([&] { return listed().size() >= sent.size(); }, 30s));
+    EXPECT_TRUE(waitUntil([&] { return listed().size() >= sent.size(); }, 30s))
+        << listed().size() << " of " << sent.size();
     TUiBacklog::setBounds(TUiBacklog::kDefaultMaxEvents, TUiBacklog::kDefaultMaxBytes);
     EXPECT_EQ(listed(), QString::fromLatin1(sent)) << "nothing lost, doubled or reordered";
     EXPECT_LE(most, kBound + 1) << "one line may pass the wait before the count reaches the bound";

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bad_peers.h"
+#include "core/event_list.h"
 #include "fake_client.h"
 #include "panel_test.h"
 #include "platform/clock.h"
@@ -57,10 +58,10 @@ TEST_F(TetronikOscarPanel, ControlsStartAsTheServerPanelShowsThem) {
     EXPECT_EQ(control<QCheckBox>("cbBusy")->text(), "Reply as Busy");
     EXPECT_FALSE(control<QCheckBox>("cbBusy")->isChecked());
     EXPECT_FALSE(control<QCheckBox>("cbEnabled")->isVisible());
-    auto* alarms = control<QPlainTextEdit>("mAlarms");
+    auto* alarms = control<TEventList>("mAlarms");
     EXPECT_TRUE(alarms->isVisible());
-    EXPECT_TRUE(alarms->isReadOnly());
-    EXPECT_TRUE(alarms->toPlainText().isEmpty());
+    EXPECT_EQ(alarms->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(alarms->text().isEmpty());
     EXPECT_FALSE(server()->active());
 }
 
@@ -78,9 +79,9 @@ TEST_F(TetronikOscarPanel, RequestsGetTheFixedRepliesAndPagesAreListedAndLogged)
     EXPECT_EQ(client.ask(kPageStart, 512), pageStartReply() + kCRLF);
     EXPECT_EQ(client.ask("<req.heartbeat/>", 2), kCRLF);
 
-    auto* alarms = control<QPlainTextEdit>("mAlarms");
-    ASSERT_TRUE(waitUntil([&] { return !alarms->toPlainText().isEmpty(); }));
-    EXPECT_EQ(alarms->toPlainText(), "14:05:33 MSG = Bed 7 Asystole Group ID = ICU-3");
+    auto* alarms = control<TEventList>("mAlarms");
+    ASSERT_TRUE(waitUntil([&] { return !alarms->text().isEmpty(); }));
+    EXPECT_EQ(alarms->text(), "14:05:33 MSG = Bed 7 Asystole Group ID = ICU-3");
 
     ASSERT_TRUE(traffic.waitForCount(8));
     EXPECT_EQ(traffic.texts(),

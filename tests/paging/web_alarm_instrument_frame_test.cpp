@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/event_list.h"
 #include "cpu_time.h"
 #include "fake_client.h"
 #include "paging/web_alarm_kill_script.h"
@@ -62,7 +63,7 @@ protected:
     }
 
     QStringList memo() const {
-        const QString text = control<QPlainTextEdit>("MemoMsg")->toPlainText();
+        const QString text = control<TEventList>("MemoMsg")->text();
         return text.isEmpty() ? QStringList() : text.split('\n');
     }
     static QStringList addresses() { return TRecordingDialogs::instance().addresses(); }

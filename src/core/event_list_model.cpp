@@ -1,0 +1,77 @@
+#include "core/event_list_model.h"
+
+#include <algorithm>
+
+#include "core/event_list.h"
+
+TEventListModel::TEventListModel(QObject* parent)
+    : QAbstractListModel(parent),
+      fCapacity(TEventList::defaultCapacity()),
+      fMaxBytes(TEventList::defaultMaxBytes()) {}
+
+qint64 TEventListModel::weight(const QString& aLine) {
+    return aLine.size() * qint64(sizeof(QChar)) + qint64(sizeof(QString));
+}
+
+void TEventListModel::setCapacity(int aLines) {
+    fCapacity = std::max(1, aLines);
+    trim();
+}
+
+void TEventListModel::setMaxBytes(qint64 aBytes) {
+    fMaxBytes = std::max<qint64>(1, aBytes);
+    trim();
+}
+
+void TEventListModel::append(const QStringList& aLines) {
+    // Only the newest lines that fit would stay, so the rest never become rows.
+    qsizetype first = aLines.size();
+    qint64 added = 0;
+    while (first > 0 && aLines.size() - first < fCapacity) {
+        const qint64 next = weight(aLines[first - 1]);
+        if (added + next > fMaxBytes && first < aLines.size()) break;
+        added += next;
+        --first;
+    }
+    if (first == aLines.size()) return;
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row + int(aLines.size() - first) - 1);
+    for (qsizetype i = first; i < aLines.size(); ++i) fLines.push_back(aLines[i]);
+    fBytes += added;
+    endInsertRows();
+    trim();
+}
+
+void TEventListModel::trim() {
+    qsizetype over = std::max<qsizetype>(0, qsizetype(fLines.size()) - fCapacity);
+    qint64 bytes = fBytes;
+    for (qsizetype i = 0; i < over; ++i) bytes -= weight(fLines[size_t(i)]);
+    for (; bytes > fMaxBytes && over + 1 < qsizetype(fLines.size()); ++over)
+        bytes -= weight(fLines[size_t(over)]);
+    if (over == 0) return;
+    beginRemoveRows(QModelIndex(), 0, int(over) - 1);
+    fLines.erase(fLines.begin(), fLines.begin() + over);
+    fBytes = bytes;
+    endRemoveRows();
+}
+
+void TEventListModel::clear() {
+    beginResetModel();
+    fLines.clear();
+    fBytes = 0;
+    endResetModel();
+}
+
+QStringList TEventListModel::lines() const {
+    return QStringList(fLines.begin(), fLines.end());
+}
+
+int TEventListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(fLines.size());
+}
+
+QVariant TEventListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    // Laying out a line costs by its length, and no row shows more than this.
+    return fLines[size_t(index.row())].left(kShownWidth);
+}
