@@ -82,12 +82,17 @@ def stop(process):
 
 
 class Tessaly:
-    """One Release tessaly, headless, with a pump listening on each port."""
+    """One Release tessaly, headless, with a pump listening on each port, and whatever
+    `listeners` start: (name, actions given the port) pairs, each on a port of its own."""
 
-    def __init__(self, bench, pumps=1, control=False):
+    def __init__(self, bench, pumps=1, control=False, listeners=()):
         self.ports = [free_port() for _ in range(pumps)]
         self.control = free_port() if control else None
         actions = []
+        self.listeners = {}
+        for name, start in listeners:
+            self.listeners[name] = free_port()
+            actions += start(self.listeners[name])
         for number, port in enumerate(self.ports, 1):
             panel = "BDAlarisInfusionPump" + (str(number) if number > 1 else "")
             actions += [f"load {PUMP}", f"tick {panel}.cbEnabled", f"set {panel}.ePort {port}",
@@ -170,6 +175,75 @@ def ask(connection):
             raise RuntimeError("the pump closed the connection")
         reply += chunk
     return (time.monotonic() - started) * 1000, reply
+
+
+AXIS = ("Axis", lambda port: ["load Axis", f"set Axis.ePort {port}", "tick Axis.cbEnabled"])
+WEBALARM = ("WebAlarm", lambda port: ["load WebAlarm", f"set WebAlarm.ePort {port}", "choose WebAlarm.rbServer",
+                                      "tick WebAlarm.cbEnabled"])
+RANDOM = os.urandom(16 << 20)
+
+
+def flood(port, total, connections=1, seconds=None):
+    """Sends random bytes to port on each connection, `total` bytes in all or for `seconds`;
+    returns the bytes sent."""
+    sent = [0] * connections
+
+    def one(index):
+        end = time.monotonic() + seconds if seconds else None
+        with socket.create_connection(("127.0.0.1", port)) as connection:
+            offset = 0
+            while (end is None and sent[index] < total // connections) or (end and time.monotonic() < end):
+                chunk = RANDOM[offset:offset + (1 << 20)]
+                offset = (offset + len(chunk)) % len(RANDOM)
+                connection.sendall(chunk)
+                sent[index] += len(chunk)
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(connections)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return sum(sent)
+
+
+class Watch:
+    """While it runs: the peak VmRSS of a process, a pump's reply times and, through the
+    control API, how long the UI thread takes to run an action."""
+
+    def __init__(self, target, pump_port=None, control=None):
+        self.rss, self.replies, self.stalls = [], [], []
+        self.done = threading.Event()
+        self.threads = [threading.Thread(target=self.sample_rss, args=(target.pid,))]
+        if pump_port:
+            self.threads.append(threading.Thread(target=self.probe_pump, args=(pump_port,)))
+        if control:
+            self.threads.append(threading.Thread(target=self.probe_ui, args=(control,)))
+        for thread in self.threads:
+            thread.start()
+
+    def sample_rss(self, pid):
+        while not self.done.is_set():
+            self.rss.append(status_field(pid, "VmRSS") / 1024)
+            time.sleep(0.02)
+
+    def probe_pump(self, port):
+        with socket.create_connection(("127.0.0.1", port)) as connection:
+            while not self.done.is_set():
+                self.replies.append(ask(connection)[0])
+                time.sleep(0.1)
+
+    def probe_ui(self, port):
+        url = f"http://127.0.0.1:{port}/actions"
+        while not self.done.is_set():
+            started = time.monotonic()
+            urllib.request.urlopen(urllib.request.Request(url, b"wait 1"), timeout=60).read()
+            self.stalls.append((time.monotonic() - started) * 1000 - 1)
+            time.sleep(0.02)
+
+    def stop(self):
+        self.done.set()
+        for thread in self.threads:
+            thread.join()
 
 
 # --- the figures ----------------------------------------------------------------------
@@ -307,6 +381,42 @@ class Bench:
         self.add("reply of a pump while another gets 4 MiB", "tessaly", max(during), "ms")
         self.add("reply with 4 MiB elsewhere / alone", "tessaly", max(during) / statistics.median(alone), "x")
 
+    def floods(self):
+        """Random bytes flooding one simulator: memory stays bounded in bytes, and the flood
+        slows only the connection it comes on."""
+        pump = Tessaly(self, pumps=1)
+        try:
+            watch = Watch(pump)
+            sent = flood(pump.port, (100 if self.quick else 400) << 20)
+            watch.stop()
+        finally:
+            pump.close()
+        self.add(f"{sent >> 20} MiB of random bytes to a pump: peak RSS", "tessaly", max(watch.rss), "MB")
+        for name, listener in (("Axis", AXIS), ("WebAlarm server", WEBALARM)):
+            run = Tessaly(self, pumps=1, control=True, listeners=[listener])
+            try:
+                watch = Watch(run, run.port, run.control)
+                time.sleep(0.5)
+                sent = flood(run.listeners[listener[0]], 100 << 20)
+                time.sleep(0.5)
+                watch.stop()
+            finally:
+                run.close()
+            label = f"{sent >> 20} MiB to {name}"
+            self.add(f"{label}: slowest reply of another pump", "tessaly", max(watch.replies), "ms")
+            self.add(f"{label}: longest UI-thread stall", "tessaly", max(watch.stalls), "ms")
+            self.add(f"{label}: peak RSS", "tessaly", max(watch.rss), "MB")
+        blast = Tessaly(self, pumps=1, listeners=[AXIS])
+        try:
+            watch = Watch(blast, blast.port)
+            flood(blast.listeners["Axis"], 0, connections=10, seconds=3 if self.quick else 10)
+            watch.stop()
+        finally:
+            blast.close()
+        seconds = 3 if self.quick else 10
+        self.add(f"{seconds} s Axis blast on 10 connections: peak RSS", "tessaly", max(watch.rss), "MB")
+        self.add(f"{seconds} s Axis blast on 10 connections: slowest pump reply", "tessaly", max(watch.replies), "ms")
+
     def capture_writer(self):
         output = subprocess.run([self.capture], capture_output=True, text=True, check=True).stdout
         for line in output.splitlines():
@@ -362,6 +472,18 @@ def checks(figures):
         ("pane: event-loop lag under 100 ms", get("pane at 10,000 lines/s: event-loop lag, max"), lambda v: v < 100),
         ("start-up under 0.5 s", get("start-up to window up, automation ran"), lambda v: v < 500),
     ]
+    for f in figures:
+        name = f["figure"]
+        if name.endswith("random bytes to a pump: peak RSS"):
+            wanted.append((f"{name} under 300 MB", f["value"], lambda v: v < 300))
+        elif name.endswith("slowest reply of another pump"):
+            wanted.append((f"{name} within its 200 ms pass + 100 ms", f["value"], lambda v: v < 300))
+        elif name.endswith("longest UI-thread stall"):
+            wanted.append((f"{name} under 100 ms", f["value"], lambda v: v < 100))
+        elif "Axis blast" in name and name.endswith("peak RSS"):
+            wanted.append((f"{name} under 500 MB", f["value"], lambda v: v < 500))
+        elif name.endswith("slowest pump reply"):
+            wanted.append((f"{name} within 1 s", f["value"], lambda v: v < 1000))
     return [f"{'ok    ' if v is not None and test(v) else 'MISSED'} {text} ({number(v)})" for text, v, test in wanted]
 
 
@@ -405,7 +527,8 @@ def main():
         bench.notes.append("Mountebank is not installed: its column is empty, the CPU check uses 5 x epoll's.")
     try:
         bench.fetch_reply()
-        for step in (bench.startup, bench.idle, bench.clients, bench.pane, bench.big_message, bench.capture_writer):
+        for step in (bench.startup, bench.idle, bench.clients, bench.pane, bench.big_message, bench.floods,
+                     bench.capture_writer):
             print(f"-- {step.__name__.replace('_', ' ')}", file=sys.stderr, flush=True)
             step()
     finally:

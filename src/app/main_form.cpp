@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMetaMethod>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -13,9 +12,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/capture_writer.h"
 #include "app/frame_factory.h"
 #include "app/panel_names.h"
 #include "app/preselection.h"
+#include "app/traffic_journal.h"
 #include "app/traffic_view.h"
 #include "core/event_list.h"
 #include "core/instrument_frame.h"
@@ -28,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/error_reporter.h"
 #include "platform/event_bus.h"
+#include "platform/tcp_connection.h"
 
 namespace {
 
@@ -35,26 +37,30 @@ const char* const kCaption = "Tessaly 1.0.23 - VANTRIX - by the Tessaly team";
 const int kTrafficHeight = 200;
 // How long the traffic pane lets lines gather before it shows them.
 const int kTrafficBatchMs = 100;
+// The most lines the pane takes in one go.
+const qsizetype kTrafficSlice = 5000;
 
 QSettings windowSettings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tessaly"),
                      QStringLiteral("Tessaly"));
 }
 
-// What a queued traffic line weighs on the UI backlog gauge.
-qint64 backlogBytes(const TTrafficEntry& aEntry) {
-    return (aEntry.instrument.size() + aEntry.text.size()) * qint64(sizeof(QChar));
+qint64 setting(QSettings& aSettings, const char* aKey, qint64 aDefault) {
+    if (!aSettings.contains(aKey)) aSettings.setValue(aKey, aDefault);
+    return aSettings.value(aKey).toLongLong();
 }
 
-// The panels' list caps and the bound on work queued for the UI thread.
+// Every store's bounds, in lines and in bytes, and the bound on work queued for the UI thread.
 void applyMemorySettings(QSettings& aSettings) {
-    const auto setting = [&aSettings](const char* aKey, qint64 aDefault) {
-        if (!aSettings.contains(aKey)) aSettings.setValue(aKey, aDefault);
-        return aSettings.value(aKey).toLongLong();
-    };
-    TEventList::setDefaultCapacity(int(setting("Lists/MaxLines", TEventList::kDefaultCapacity)));
-    TUiBacklog::setBounds(setting("Backlog/MaxEvents", TUiBacklog::kDefaultMaxEvents),
-                          setting("Backlog/MaxBytes", TUiBacklog::kDefaultMaxBytes));
+    TEventList::setDefaultCapacity(int(setting(aSettings, "Lists/MaxLines", TEventList::kDefaultCapacity)));
+    TEventList::setDefaultMaxBytes(setting(aSettings, "Lists/MaxBytes", TEventList::kDefaultMaxBytes));
+    TUiBacklog::setBounds(setting(aSettings, "Backlog/MaxEvents", TUiBacklog::kDefaultMaxEvents),
+                          setting(aSettings, "Backlog/MaxBytes", TUiBacklog::kDefaultMaxBytes));
+    TTcpConnection::setReadLimit(
+        setting(aSettings, "Connections/MaxMessageBytes", TTcpConnection::kReadLimit));
+    TTrafficJournal::setMaxBytes(setting(aSettings, "Journal/MaxBytes", TTrafficJournal::kKeptBytes));
+    TCaptureWriter::setDefaultMaxQueuedBytes(
+        setting(aSettings, "Capture/MaxQueuedBytes", TCaptureWriter::kDefaultMaxQueuedBytes));
 }
 
 QFrame* newPanel(QWidget* parent, const char* name, int height) {
@@ -78,8 +84,6 @@ TMainForm::TMainForm(FrameSource frameSource, QWidget* parent)
 
 TMainForm::~TMainForm() {
     TEventBus::GetDefault().UnregisterSubscriber(this);
-    std::lock_guard lock(fTrafficLock);
-    for (const TTrafficEntry& entry : std::as_const(fPending)) TUiBacklog::done(1, backlogBytes(entry));
 }
 
 QStringList TMainForm::instrumentNames() {
@@ -190,10 +194,10 @@ void TMainForm::buildInstrumentArea() {
 
     Memo1 = new TTrafficView;
     QSettings settings = windowSettings();
-    if (!settings.contains("Traffic/MaxLines"))
-        settings.setValue("Traffic/MaxLines", TTrafficModel::kDefaultCapacity);
-    Memo1->model().setCapacity(settings.value("Traffic/MaxLines").toInt());
+    Memo1->model().setCapacity(int(setting(settings, "Traffic/MaxLines", TTrafficModel::kDefaultCapacity)));
+    Memo1->model().setMaxBytes(setting(settings, "Traffic/MaxBytes", TTrafficModel::kDefaultMaxBytes));
     fPendingLimit = Memo1->model().capacity();
+    fPendingMaxBytes = Memo1->model().maxBytes();
     applyMemorySettings(settings);
 
     spTraffic = named(new QSplitter(Qt::Vertical, pMain), "spTraffic");
@@ -327,20 +331,24 @@ void TMainForm::subscribe() {
 void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMessageEvent) {
     // Only the time is taken here: the bus holds its lock while it delivers, so the
     // rendering waits for the UI thread rather than hold up the other connections.
-    TTrafficEntry entry{TClock::timeOfDay(aMessageEvent->Time(), ':'), aMessageEvent->Instrument(),
-                        aMessageEvent->RX(), aMessageEvent->Text(), aMessageEvent->Origin().fault};
+    TTrafficEntry entry =
+        TTrafficModel::entryOf(TClock::timeOfDay(aMessageEvent->Time(), ':'), aMessageEvent->Instrument(),
+                               aMessageEvent->RX(), aMessageEvent->Text(), aMessageEvent->Origin().fault);
     aMessageEvent.reset();
+    const qint64 bytes = TTrafficModel::weight(entry);
+    TBacklogTicket ticket(1, bytes);
     bool first;
     {
         std::lock_guard lock(fTrafficLock);
-        first = fPending.isEmpty();
+        first = fPending.empty();
+        fPending.emplace_back(std::move(entry), std::move(ticket));
+        fPendingBytes += bytes;
         // While the UI thread is busy, the queue keeps no more than the pane would.
-        if (fPending.size() >= fPendingLimit) {
-            TUiBacklog::done(1, backlogBytes(fPending.first()));
-            fPending.removeFirst();
+        while (fPending.size() > 1 &&
+               (qsizetype(fPending.size()) > fPendingLimit || fPendingBytes > fPendingMaxBytes)) {
+            fPendingBytes -= TTrafficModel::weight(fPending.front().first);
+            fPending.pop_front();
         }
-        TUiBacklog::add(1, backlogBytes(entry));
-        fPending << std::move(entry);
     }
     // One queued flush per batch: a flood of notifications costs one repaint, not one each.
     if (first) scheduleFlush();
@@ -355,17 +363,24 @@ void TMainForm::scheduleFlush() {
 }
 
 void TMainForm::flushTraffic() {
-    QList<TTrafficEntry> entries;
+    std::deque<std::pair<TTrafficEntry, TBacklogTicket>> taken;
+    bool more;
     {
         std::lock_guard lock(fTrafficLock);
-        entries.swap(fPending);
+        // A slice at a time, so a flood never holds the UI thread for long.
+        const auto end = fPending.begin() + std::min<qsizetype>(kTrafficSlice, qsizetype(fPending.size()));
+        std::move(fPending.begin(), end, std::back_inserter(taken));
+        fPending.erase(fPending.begin(), end);
+        for (const auto& [entry, ticket] : taken) fPendingBytes -= TTrafficModel::weight(entry);
+        more = !fPending.empty();
     }
-    if (entries.isEmpty()) return;
-    qint64 bytes = 0;
-    for (const TTrafficEntry& entry : entries) bytes += backlogBytes(entry);
-    TUiBacklog::done(entries.size(), bytes);
-    if (isSignalConnected(QMetaMethod::fromSignal(&TMainForm::trafficLine)))
-        for (const TTrafficEntry& entry : entries) emit trafficLine(TTrafficModel::line(entry));
+    if (more)
+        QMetaObject::invokeMethod(
+            this, [this] { flushTraffic(); }, Qt::QueuedConnection);
+    if (taken.empty()) return;
+    QList<TTrafficEntry> entries;
+    entries.reserve(qsizetype(taken.size()));
+    for (auto& [entry, ticket] : taken) entries << std::move(entry);
     Memo1->append(std::move(entries));
 }
 

@@ -8,11 +8,13 @@
 #include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 #include "app/traffic_model.h"
+#include "core/ui_backlog.h"
 
 class QSplitter;
 class QTabBar;
@@ -51,10 +53,6 @@ public:
     void flushTraffic();
     TTrafficView& trafficView() const { return *Memo1; }
 
-signals:
-    // Each traffic line as it is appended to the pane.
-    void trafficLine(const QString& line);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -91,7 +89,10 @@ private:
     bool fSubscribed = false;
 
     std::mutex fTrafficLock;
-    QList<TTrafficEntry> fPending;
+    // Each waiting line counts on its sender's backlog share until the pane takes it.
+    std::deque<std::pair<TTrafficEntry, TBacklogTicket>> fPending;
+    qint64 fPendingBytes = 0;
     // Set before the first notification, read by the posting threads.
     int fPendingLimit = TTrafficModel::kDefaultCapacity;
+    qint64 fPendingMaxBytes = TTrafficModel::kDefaultMaxBytes;
 };

@@ -1,11 +1,21 @@
 #include "app/traffic_journal.h"
 
+#include "app/traffic_model.h"
 #include "core/message_notification.h"
-#include "core/string_utils.h"
 #include "platform/clock.h"
 #include "platform/event_bus.h"
 
+std::atomic<qint64> TTrafficJournal::sMaxBytes{kKeptBytes};
+
 TTrafficJournal::TTrafficJournal(QObject* parent) : QObject(parent) {}
+
+void TTrafficJournal::setMaxBytes(qint64 aBytes) {
+    sMaxBytes = std::max<qint64>(1, aBytes);
+}
+
+qint64 TTrafficJournal::weight(const TTrafficEvent& aEvent) {
+    return aEvent.bytes.size() + aEvent.text.size() * qint64(sizeof(QChar));
+}
 
 TTrafficJournal::~TTrafficJournal() {
     if (fSubscribed) TEventBus::GetDefault().UnregisterSubscriber(this);
@@ -20,22 +30,17 @@ void TTrafficJournal::subscribe() {
 
 void TTrafficJournal::add(const TMessageNotification& notification) {
     const TTrafficOrigin& origin = notification.Origin();
-    TTrafficEvent event{0,
-                        notification.Time(),
-                        origin.panel,
-                        notification.RX(),
-                        origin.peerAddress,
-                        origin.peerPort,
-                        origin.bytes,
-                        TStringUtils::printable(notification.Text()),
-                        origin.fault};
+    TTrafficEvent event{0, notification.Time(), origin.panel, notification.RX(), origin.peerAddress,
+                        origin.peerPort, origin.bytes,
+                        // Kept as the pane shows it; the bytes stay whole for the capture.
+                        TTrafficModel::shownMessage(notification.Text()), origin.fault};
     {
         std::lock_guard lock(fLock);
         event.sequence = ++fLast;
         fEvents.push_back(event);
-        fKeptBytes += event.bytes.size();
-        while (qsizetype(fEvents.size()) > kKept || (fKeptBytes > kKeptBytes && fEvents.size() > 1)) {
-            fKeptBytes -= fEvents.front().bytes.size();
+        fKeptBytes += weight(event);
+        while (qsizetype(fEvents.size()) > kKept || (fKeptBytes > sMaxBytes && fEvents.size() > 1)) {
+            fKeptBytes -= weight(fEvents.front());
             fEvents.pop_front();
         }
         // Under the lock, so the sink sees the events in sequence order.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,11 +17,15 @@ class TMessageNotification;
 class TTrafficJournal : public QObject {
     Q_OBJECT
 public:
-    // Called on the posting thread; must not block.
+    // Called on the posting thread, in sequence order; may hold the poster back
+    // while a file catches up, never for long.
     using Sink = std::function<void(const TTrafficEvent&)>;
-    // The journal keeps at most this many of the latest events, and this many bytes of them.
+    // The journal keeps at most this many of the latest events, and by default this
+    // many bytes of them, their wire bytes and their text together.
     static constexpr qsizetype kKept = 100000;
     static constexpr qsizetype kKeptBytes = 64 * 1024 * 1024;
+    // The byte bound of every journal; the window sets it from its settings.
+    static void setMaxBytes(qint64 aBytes);
 
     explicit TTrafficJournal(QObject* parent = nullptr);
     ~TTrafficJournal() override;
@@ -40,6 +45,9 @@ signals:
     void added();
 
 private:
+    static qint64 weight(const TTrafficEvent& aEvent);
+
+    static std::atomic<qint64> sMaxBytes;
     mutable std::mutex fLock;
     std::deque<TTrafficEvent> fEvents;
     qint64 fLast = 0;

@@ -15,25 +15,47 @@ const QColor kFault(0xb0, 0x00, 0x20);
 
 TTrafficModel::TTrafficModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+TTrafficEntry TTrafficModel::entryOf(QString aTime, QString aInstrument, bool aRx, const QString& aText,
+                                     bool aFault) {
+    return {std::move(aTime), std::move(aInstrument), aRx, aText.left(kShownLimit), aText.size(), aFault};
+}
+
+qint64 TTrafficModel::weight(const TTrafficEntry& aEntry) {
+    return (aEntry.time.size() + aEntry.text.size()) * qint64(sizeof(QChar)) + qint64(sizeof(TTrafficEntry));
+}
+
 void TTrafficModel::append(QList<TTrafficEntry> aEntries) {
     if (aEntries.isEmpty()) return;
     // A batch larger than the cap keeps only its newest lines.
     if (aEntries.size() > fCapacity) aEntries.remove(0, aEntries.size() - fCapacity);
+    qint64 added = 0;
+    for (const TTrafficEntry& each : std::as_const(aEntries)) added += weight(each);
+    while (added > fMaxBytes && aEntries.size() > 1) {
+        added -= weight(aEntries.first());
+        aEntries.removeFirst();
+    }
     const qsizetype over = static_cast<qsizetype>(fEntries.size()) + aEntries.size() - fCapacity;
     if (over > 0) dropOldest(over);
-    for (const TTrafficEntry& added : aEntries)
-        if (!fInstruments.contains(added.instrument)) {
-            fInstruments << added.instrument;
-            emit instrumentAdded(added.instrument);
+    qsizetype overBytes = 0;
+    for (qint64 room = fMaxBytes - added - fBytes; room < 0 && overBytes < qsizetype(fEntries.size());
+         ++overBytes)
+        room += weight(fEntries[size_t(overBytes)]);
+    if (overBytes > 0) dropOldest(overBytes);
+    for (const TTrafficEntry& each : aEntries)
+        if (!fInstruments.contains(each.instrument)) {
+            fInstruments << each.instrument;
+            emit instrumentAdded(each.instrument);
         }
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(aEntries.size()) - 1);
-    for (TTrafficEntry& added : aEntries) fEntries.push_back(std::move(added));
+    for (TTrafficEntry& each : aEntries) fEntries.push_back(std::move(each));
+    fBytes += added;
     endInsertRows();
 }
 
 void TTrafficModel::dropOldest(qsizetype aCount) {
     beginRemoveRows(QModelIndex(), 0, static_cast<int>(aCount) - 1);
+    for (qsizetype i = 0; i < aCount; ++i) fBytes -= weight(fEntries[size_t(i)]);
     fEntries.erase(fEntries.begin(), fEntries.begin() + aCount);
     endRemoveRows();
 }
@@ -41,18 +63,32 @@ void TTrafficModel::dropOldest(qsizetype aCount) {
 void TTrafficModel::clear() {
     beginResetModel();
     fEntries.clear();
+    fBytes = 0;
     endResetModel();
 }
 
 void TTrafficModel::setCapacity(int aCapacity) {
     fCapacity = std::max(aCapacity, 1);
-    const qsizetype over = static_cast<qsizetype>(fEntries.size()) - fCapacity;
+    trim();
+}
+
+void TTrafficModel::setMaxBytes(qint64 aBytes) {
+    fMaxBytes = std::max<qint64>(aBytes, 1);
+    trim();
+}
+
+void TTrafficModel::trim() {
+    qsizetype over = std::max<qsizetype>(0, static_cast<qsizetype>(fEntries.size()) - fCapacity);
+    qint64 bytes = fBytes;
+    for (qsizetype i = 0; i < over; ++i) bytes -= weight(fEntries[size_t(i)]);
+    for (; bytes > fMaxBytes && over + 1 < qsizetype(fEntries.size()); ++over)
+        bytes -= weight(fEntries[size_t(over)]);
     if (over > 0) dropOldest(over);
 }
 
 QString TTrafficModel::line(const TTrafficEntry& aEntry) {
     return (aEntry.rx ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) + aEntry.time + ' ' +
-           TStringUtils::printable(aEntry.text);
+           shownMessage(aEntry.text, aEntry.length);
 }
 
 QStringList TTrafficModel::lines() const {
@@ -62,11 +98,12 @@ QStringList TTrafficModel::lines() const {
     return all;
 }
 
-QString TTrafficModel::shownMessage(const QString& aText) {
+QString TTrafficModel::shownMessage(const QString& aText, qsizetype aLength) {
+    const qsizetype whole = aLength < 0 ? aText.size() : aLength;
     const QString shown = TStringUtils::printable(aText.left(kShownLimit));
-    if (shown.size() <= kShownLimit && aText.size() <= kShownLimit) return shown;
+    if (shown.size() <= kShownLimit && whole <= kShownLimit) return shown;
     // Control characters grow fivefold when named; the cell stays at the limit all the same.
-    return shown.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(aText.size());
+    return shown.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(whole);
 }
 
 int TTrafficModel::rowCount(const QModelIndex& parent) const {
@@ -90,7 +127,7 @@ QVariant TTrafficModel::data(const QModelIndex& index, int role) const {
         case ctDirection:
             return shown.rx ? QStringLiteral("RX") : QStringLiteral("TX");
         default:
-            return shownMessage(shown.text);
+            return shownMessage(shown.text, shown.length);
     }
 }
 

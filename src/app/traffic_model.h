@@ -12,19 +12,22 @@ struct TTrafficEntry {
     QString time;
     QString instrument;
     bool rx = false;
-    // The notification's text, whole and raw.
+    // The notification's text, raw, cut at TTrafficModel::kShownLimit.
     QString text;
+    // The characters of the whole text.
+    qsizetype length = 0;
     // A line about a fault played, drawn apart from the messages.
     bool fault = false;
 };
 
-// The lines of the traffic pane: at most capacity() of them, the oldest dropped
-// first, so a run of days holds bounded memory.
+// The lines of the traffic pane: at most capacity() of them and maxBytes() of
+// text, the oldest dropped first, so a run of days holds bounded memory.
 class TTrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum TColumn { ctTime, ctInstrument, ctDirection, ctMessage, ctCount };
     static constexpr int kDefaultCapacity = 100000;
+    static constexpr qint64 kDefaultMaxBytes = 128 * 1024 * 1024;
     // The message column shows this much of a longer message, and its length.
     static constexpr qsizetype kShownLimit = 64 * 1024;
 
@@ -34,13 +37,22 @@ public:
     void clear();
     void setCapacity(int aCapacity);
     int capacity() const { return fCapacity; }
+    void setMaxBytes(qint64 aBytes);
+    qint64 maxBytes() const { return fMaxBytes; }
+    qint64 bytes() const { return fBytes; }
 
+    // A notification's text as an entry keeps it.
+    static TTrafficEntry entryOf(QString aTime, QString aInstrument, bool aRx, const QString& aText,
+                                 bool aFault);
+    // What an entry weighs in memory.
+    static qint64 weight(const TTrafficEntry& aEntry);
     const TTrafficEntry& entry(int aRow) const { return fEntries.at(static_cast<size_t>(aRow)); }
     // The pane line: "RX: " or "TX: ", the time, a blank and the printable text.
     static QString line(const TTrafficEntry& aEntry);
     QStringList lines() const;
-    // The message column's text: printable, cut at kShownLimit.
-    static QString shownMessage(const QString& aText);
+    // The message column's text: printable, cut at kShownLimit, with the length of
+    // the whole (aLength characters, the text's own size when negative).
+    static QString shownMessage(const QString& aText, qsizetype aLength = -1);
     // Every instrument that reported a line, in order of first appearance.
     const QStringList& instruments() const { return fInstruments; }
 
@@ -54,8 +66,12 @@ signals:
 
 private:
     void dropOldest(qsizetype aCount);
+    // Drops the oldest lines beyond both bounds.
+    void trim();
 
     std::deque<TTrafficEntry> fEntries;
     int fCapacity = kDefaultCapacity;
+    qint64 fMaxBytes = kDefaultMaxBytes;
+    qint64 fBytes = 0;
     QStringList fInstruments;
 };

@@ -125,7 +125,22 @@ QChar TTcpConnection::readChar() {
     return sevenBit(readByte());
 }
 
+namespace {
+
+std::atomic<qsizetype> gReadLimit{TTcpConnection::kReadLimit};
+
+}  // namespace
+
+void TTcpConnection::setReadLimit(qsizetype aBytes) {
+    gReadLimit = std::max<qsizetype>(1, aBytes);
+}
+
+qsizetype TTcpConnection::readLimit() {
+    return gReadLimit;
+}
+
 QString TTcpConnection::readWaiting(qsizetype aLimit) {
+    if (aLimit < 0) aLimit = readLimit();
     QString text;
     while (text.size() < aLimit && !stopRequested() && fill(0)) {
         const qsizetype count = std::min(buffered(), aLimit - text.size());
@@ -140,6 +155,7 @@ QString TTcpConnection::readWaiting(qsizetype aLimit) {
 }
 
 QByteArray TTcpConnection::readWaitingBytes(qsizetype aLimit) {
+    if (aLimit < 0) aLimit = readLimit();
     QByteArray bytes;
     while (bytes.size() < aLimit && !stopRequested() && fill(0)) {
         const qsizetype count = std::min(buffered(), aLimit - bytes.size());

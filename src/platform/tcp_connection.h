@@ -40,13 +40,15 @@ public:
     bool inputBufferEmpty();
     // Block until a byte arrives.
     QChar readChar();
-    // Every character that has arrived, without waiting for more, up to aLimit:
-    // what one pass of a handler takes as one message.
-    QString readWaiting(qsizetype aLimit = kReadLimit);
+    // Every character that has arrived, without waiting for more, up to aLimit
+    // (readLimit() when negative): what one pass of a handler takes as one message.
+    QString readWaiting(qsizetype aLimit = -1);
     // Bounds one pass's message, so a peer that never stops sending can't take all memory.
     static constexpr qsizetype kReadLimit = 4 * 1024 * 1024;
+    static void setReadLimit(qsizetype aBytes);
+    static qsizetype readLimit();
     // The same as bytes, as they came.
-    QByteArray readWaitingBytes(qsizetype aLimit = kReadLimit);
+    QByteArray readWaitingBytes(qsizetype aLimit = -1);
     quint8 readByte();
     // Stands between the handlers' writes and the socket, to play a device that
     // misbehaves; it sends with writeDirect(). Set on the connection's thread.

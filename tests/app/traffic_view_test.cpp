@@ -195,7 +195,7 @@ TEST_F(TrafficView, SaveAndDumpGiveThePaneLinesByteForByte) {
     EXPECT_EQ(TControlDriver::kind(form->findChild<QWidget*>("Memo1")), "memo");
 }
 
-TEST_F(TrafficView, ALongLineShowsItsHeadAndLengthWhileDetailAndSaveKeepItWhole) {
+TEST_F(TrafficView, ALongLineIsKeptAsItsHeadAndLengthInTheCellTheDetailAndTheSavedText) {
     const QString big = QString(4 * 1024 * 1024, 'x') + "\r";
     panel(0)->ScriviMemo(big, true);
     ASSERT_EQ(shown().size(), 1);
@@ -203,18 +203,22 @@ TEST_F(TrafficView, ALongLineShowsItsHeadAndLengthWhileDetailAndSaveKeepItWhole)
     EXPECT_TRUE(cell.startsWith("14.05.33 xxx"));
     EXPECT_LT(cell.size(), 64 * 1024 + 100);
     EXPECT_TRUE(cell.endsWith("(4194314 characters in all)")) << cell.right(60).toStdString();
+    EXPECT_LT(model().bytes(), 200 * 1024) << "the pane keeps what it shows, not the whole message";
 
+    const QString line = "RX: 14:05:33 " + cell;
     auto* table = control<QTableView>("tvTraffic");
     table->selectRow(0);
     const QString detail = control<QPlainTextEdit>("mTrafficDetail")->toPlainText();
     EXPECT_TRUE(detail.startsWith("RX: 14:05:33 14.05.33 " + big.left(100)));
-    EXPECT_TRUE(QString(detail).remove('\n').contains(QString(4 * 1024 * 1024, 'x') + "[CR]4194314 bytes"));
+    EXPECT_TRUE(QString(detail).remove('\n').contains("(4194314 characters in all)"));
     EXPECT_TRUE(
         detail.contains("00000000  31 34 2E 30 35 2E 33 33 20 78 78 78 78 78 78 78  |14.05.33 xxxxxxx|"));
 
     view().saveTo(folder.filePath("big.txt"));
-    EXPECT_EQ(QFileInfo(folder.filePath("big.txt")).size(), 22 + 4 * 1024 * 1024 + 4 + 1);
-    EXPECT_EQ(view().selectedText(), "RX: 14:05:33 14.05.33 " + QString(4 * 1024 * 1024, 'x') + "[CR]");
+    QFile saved(folder.filePath("big.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), line + '\n');
+    EXPECT_EQ(view().selectedText(), line);
 }
 
 TEST(HexDump, SixteenBytesALineWithTheirCharactersAndACutWithTheFullCount) {
