@@ -6,14 +6,23 @@
 #include <QXmlStreamReader>
 #include <thread>
 
+using namespace std::chrono_literals;
+
+#include "app/automation.h"
 #include "app/capture_writer.h"
 #include "app/command_line.h"
 #include "app/control_server.h"
+#include "app/counting_dialogs.h"
 #include "app/expectation.h"
 #include "app/http_request.h"
 #include "app/junit_report.h"
+#include "app/lab_run.h"
+#include "app/main_form.h"
 #include "app/traffic_event.h"
+#include "core/message_notification.h"
 #include "platform/errors.h"
+#include "platform/event_bus.h"
+#include "recording_dialogs.h"
 #include "temp_folder.h"
 
 using TStatus = THttpRequest::TParse::TStatus;
@@ -149,6 +158,39 @@ TEST(CaptureWriter, KeepsEveryEventFromManyThreadsWhole) {
         ASSERT_TRUE(bytes.startsWith(QByteArray("\x00\xA0\xA2\r\n", 5))) << i;
     }
     EXPECT_EQ(sequences.size(), kThreads * kEach);
+}
+
+TEST(LabRun, AFinishFromAnotherThreadWhileTheUiThreadIsBusyWritesTheRecordsAndTheTrueStatus) {
+    TTempWorkingFolder folder;
+    TCommandLine commandLine;
+    commandLine.junitPath = folder.filePath("report.xml");
+    commandLine.capturePath = folder.filePath("capture.jsonl");
+    TMainForm form;
+    TCountingDialogs dialogs(std::make_unique<TRecordingDialogs>());
+    TLabRun lab(commandLine, form, dialogs);
+    ASSERT_EQ(lab.start(), "");
+    TAutomation automation(
+        form, {}, false, [](const QString&) {}, [](const QString&) {});
+    lab.watch(automation);
+    emit automation.expectationStarted("expect RX never");
+    dialogs.showError("Cannot listen");
+    TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(
+        "14.05.33 status?", true,
+        TTrafficOrigin{"BDAlarisInfusionPump", "BD Alaris Infusion Pump", "status?", "127.0.0.1", 5020}));
+
+    // The UI thread is held here, as a signal finds it during a flood.
+    int status = -1;
+    std::thread([&] { status = lab.finishBy(std::chrono::steady_clock::now() + 300ms); }).join();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lab.finish(0), 1) << "the first finish decides";
+    QFile report(commandLine.junitPath);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray xml = report.readAll();
+    EXPECT_TRUE(xml.contains("name=\"expect RX never\"")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("the run ended before it was met")) << xml.toStdString();
+    QFile capture(commandLine.capturePath);
+    ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(capture.readAll().count('\n'), 1);
 }
 
 TEST(CaptureWriter, AFileThatCannotBeWrittenSaysWhy) {
