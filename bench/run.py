@@ -3,7 +3,7 @@
 epoll responder and (when installed) a Mountebank TCP imposter answering the same document,
 then prints a table and writes every figure as a JSON line. Run through scripts/bench.
 
-Usage: run.py BUILD_DIR [--quick] [--compare OLD.jsonl [NEW.jsonl]]
+Usage: run.py BUILD_DIR [--quick] [--only STEP] [--compare OLD.jsonl [NEW.jsonl]]
 """
 import argparse
 import datetime
@@ -516,6 +516,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--compare", nargs="+")
+    parser.add_argument("--only", help="run one step, e.g. floods")
     args = parser.parse_args()
     results = os.path.join(args.build, "bench-results")
     if args.compare:
@@ -527,8 +528,9 @@ def main():
         bench.notes.append("Mountebank is not installed: its column is empty, the CPU check uses 5 x epoll's.")
     try:
         bench.fetch_reply()
-        for step in (bench.startup, bench.idle, bench.clients, bench.pane, bench.big_message, bench.floods,
-                     bench.capture_writer):
+        steps = (bench.startup, bench.idle, bench.clients, bench.pane, bench.big_message, bench.floods,
+                 bench.capture_writer)
+        for step in (s for s in steps if not args.only or s.__name__ == args.only):
             print(f"-- {step.__name__.replace('_', ' ')}", file=sys.stderr, flush=True)
             step()
     finally:
