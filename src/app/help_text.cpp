@@ -100,8 +100,8 @@ QList<THelpText::TSection> THelpText::sections() {
              {"~/.local/share/tessaly/",
               "the per-user data folder: files that belong beside the executable (the eGateway parameters "
               "`tessaly.ini`, `Kestrelbox.ini`, Cozy Baby's `log/CozyBaby_DD_MM_YYYY.log`) go here when the "
-              "executable is installed (below /usr or /opt) or its folder cannot be written; they are "
-              "read from beside the executable first"},
+              "executable is installed (below a usr folder, as /usr/bin, or below /opt) or its folder cannot "
+              "be written; they are read from beside the executable first"},
          }},
         {QStringLiteral("Environment"),
          {
