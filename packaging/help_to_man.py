@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Writes the manual page tessaly.1 from what `tessaly --help` prints, so the two never drift.
 
-usage: help_to_man.py EXECUTABLE VERSION README OUTPUT
-The help text is "Usage: ..." then sections ("Options:") of entries: a name indented two
-blanks and its text indented six.
+usage: help_to_man.py EXECUTABLE VERSION DATE README OUTPUT
+The help text is "Usage: " with its lines, then sections ("Options:") of entries: a name
+indented two blanks and its text indented six.
 """
 import os
 import re
 import subprocess
 import sys
+
+# The help's section titles as the manual page names them.
+TITLES = {"Arguments": "ARGUMENTS", "Exit status": "EXIT STATUS"}
 
 
 def roff(text):
@@ -28,26 +31,42 @@ def summary(readme):
     return ""
 
 
-def main():
-    executable, version, readme, output = sys.argv[1:5]
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    help_text = subprocess.run([executable, "--help"], env=env, check=True, capture_output=True,
-                               text=True, timeout=60).stdout
-    lines = [".TH TESSALY 1 \"\" \"tessaly %s\" \"User Commands\"" % version,
+def page(help_text, version, date, description):
+    lines = ['.TH TESSALY 1 "%s" "tessaly %s" "User Commands"' % (date, version),
              ".SH NAME", "tessaly \\- simulates medical devices toward a middleware"]
+    usage = []
     for line in help_text.splitlines():
         if line.startswith("Usage: "):
-            lines += [".SH SYNOPSIS", roff(line[len("Usage: "):]), ".SH DESCRIPTION",
-                      roff(summary(readme))]
+            usage.append(line[len("Usage: "):])
+        elif usage and line.startswith("       "):
+            usage.append(line.strip())
         elif re.fullmatch(r"\S.*:", line):
-            lines.append(".SH " + roff(line[:-1].upper()))
+            if usage:
+                lines.append(".SH SYNOPSIS")
+                for entry in usage:
+                    lines += [".br", roff(entry)]
+                lines += [".SH DESCRIPTION", roff(description)]
+                usage = None
+            title = line[:-1]
+            lines.append(".SH " + TITLES.get(title, title.upper()))
         elif line.startswith("      "):
             lines.append(roff(line.strip()))
         elif line.startswith("  "):
             lines += [".TP", "\\fB" + roff(line.strip()) + "\\fR"]
     lines += [".SH SEE ALSO", "/usr/share/doc/tessaly/README.md"]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    executable, version, date, readme, output = sys.argv[1:6]
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    help_text = subprocess.run([executable, "--help"], env=env, check=True, capture_output=True,
+                               text=True, timeout=60).stdout
+    text = page(help_text, version, date, summary(readme))
+    if "`" in text:
+        sys.exit("help_to_man.py: a backtick would print literally: unmatched in --help")
     with open(output, "w", encoding="utf-8") as file:
-        file.write("\n".join(lines) + "\n")
+        file.write(text)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-# Sourced by scripts/run and scripts/test: installs the Debian/Ubuntu packages
-# that are missing, with sudo when not root.
+# Sourced by scripts/run, scripts/test and scripts/package: installs the Debian/Ubuntu packages
+# that are missing, with sudo when not root. A user who has no sudo gets the one command to
+# have run as root, and the calling script stops with status 2 before it does anything else.
 tessaly_install_packages() {
     local wanted=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libssl-dev "$@")
     local missing=()
@@ -8,7 +9,13 @@ tessaly_install_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "error: missing packages; as root, run: apt-get install ${missing[*]}" >&2
+            exit 2
+        fi
+        sudo="sudo"
+    fi
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

@@ -14,48 +14,80 @@ QString* textOption(TCommandLine& line, const QString& option) {
     return nullptr;
 }
 
+bool takesValue(TCommandLine& line, const QString& option) {
+    return textOption(line, option) || option == "--control" || option == "--do" || option == "--script";
+}
+
+// The on/off options, and where they go.
+bool* flagOption(TCommandLine& line, const QString& option) {
+    if (option == "--headless") return &line.headless;
+    if (option == "--traffic") return &line.traffic;
+    if (option == "--list") return &line.list;
+    if (option == "--help" || option == "-h") return &line.help;
+    if (option == "--version") return &line.version;
+    return nullptr;
+}
+
+// Puts the value of an option that takes one; returns the error, empty when none.
+QString applyValue(TCommandLine& line, const QString& option, const QString& value) {
+    if (QString* text = textOption(line, option)) {
+        *text = value;
+    } else if (option == "--control") {
+        bool ok = false;
+        const uint port = value.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) return QStringLiteral("--control needs a port from 1 to 65535");
+        line.controlPort = quint16(port);
+    } else if (option == "--do") {
+        line.actions << value;
+    } else {
+        QString error;
+        line.actions << TCommandLine::readScript(value, error);
+        return error;
+    }
+    return {};
+}
+
 }  // namespace
 
 TCommandLine TCommandLine::parse(const QStringList& arguments) {
     TCommandLine line;
-    for (qsizetype i = 0; i < arguments.size() && line.error.isEmpty(); ++i) {
+    // The first fault is kept, but reading goes on: --help and --version win over any fault.
+    const auto fault = [&line](const QString& error) {
+        if (line.error.isEmpty()) line.error = error;
+    };
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (!argument.startsWith("--")) {
+        if (optionsEnded || (!argument.startsWith("--") && argument != "-h")) {
             line.positional << argument;
-        } else if (argument == "--headless") {
-            line.headless = true;
-        } else if (argument == "--traffic") {
-            line.traffic = true;
-        } else if (argument == "--list") {
-            line.list = true;
-        } else if (argument == "--help") {
-            line.help = true;
-        } else if (argument == "--version") {
-            line.version = true;
-        } else if (QString* value = textOption(line, argument)) {
-            if (i + 1 >= arguments.size())
-                line.error = argument + " needs a value";
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf('=');
+        const QString option = equals < 0 ? argument : argument.left(equals);
+        if (bool* flag = flagOption(line, option)) {
+            if (equals < 0)
+                *flag = true;
             else
-                *value = arguments.at(++i);
-        } else if (argument == "--control") {
-            bool ok = false;
-            const uint port = i + 1 < arguments.size() ? arguments.at(++i).toUInt(&ok) : 0;
-            if (!ok || port == 0 || port > 65535) line.error = "--control needs a port from 1 to 65535";
-            line.controlPort = quint16(port);
-        } else if (argument == "--do" || argument == "--script") {
-            if (i + 1 >= arguments.size()) {
-                line.error = argument + " needs a value";
-            } else if (argument == "--do") {
-                line.actions << arguments.at(++i);
-            } else {
-                line.actions << readScript(arguments.at(++i), line.error);
-            }
+                fault(option + " takes no value");
+        } else if (takesValue(line, option)) {
+            if (equals >= 0)
+                fault(applyValue(line, option, argument.mid(equals + 1)));
+            else if (i + 1 >= arguments.size())
+                fault(option == "--control" ? QStringLiteral("--control needs a port from 1 to 65535")
+                                            : option + " needs a value");
+            else
+                fault(applyValue(line, option, arguments.at(++i)));
         } else {
-            line.error = "unknown option " + argument;
+            fault("unknown option " + option);
         }
     }
-    if (line.error.isEmpty() && QHostAddress(line.controlAddress).isNull())
-        line.error = "--control-address needs an IP address: " + line.controlAddress;
+    if (QHostAddress(line.controlAddress).isNull())
+        fault("--control-address needs an IP address: " + line.controlAddress);
+    if (line.help || line.version) line.error.clear();
     return line;
 }
 

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The program's command line: options (starting with "--", anywhere) taken out,
-// the rest kept as the positional arguments the instruments read.
+// The program's command line: options taken out ("--name", "--name value" or "--name=value",
+// anywhere; "-h" for "--help"; none after "--"), the rest kept as the positional arguments
+// the instruments read.
 struct TCommandLine {
     QStringList positional;
     bool headless = false;
@@ -21,7 +22,8 @@ struct TCommandLine {
     QString controlToken;
     // --do actions and the lines of --script files, in the order given.
     QStringList actions;
-    // Set when the command line cannot be used; the program then stops with status 2.
+    // The first fault when the command line cannot be used; the program then stops with status 2.
+    // Empty when --help or --version is given, which win over any fault.
     QString error;
 
     static TCommandLine parse(const QStringList& arguments);

@@ -1,9 +1,30 @@
 #include "app/help_text.h"
 
+QStringList THelpText::usage() {
+    return {
+        QStringLiteral("tessaly [INSTRUMENT|debug|copy [ADDRESS [COUNT]]] [OPTION...]"),
+        QStringLiteral("tessaly -h|--help|--version"),
+    };
+}
+
+QList<THelpText::TRow> THelpText::arguments() {
+    return {
+        {"INSTRUMENT",
+         "first argument: opens the first instrument whose name begins with INSTRUMENT (case does not "
+         "matter); an edition word in the executable's path wins over it"},
+        {"debug",
+         "first argument: the eGateway Alarm Channel and the NK Pager Gateway show their debug controls; "
+         "load the instrument by hand"},
+        {"copy", "first argument: the NK Pager Gateway copies the alarm files it admits to `zephlen/temp`"},
+        {"ADDRESS", "second argument: the address WebAlarm opens in the browser"},
+        {"COUNT", "third argument: WebAlarm's openings per open phase; 0 when absent or not a number"},
+    };
+}
+
 QList<THelpText::TRow> THelpText::options() {
     return {
-        {"--help", "prints this text and exits"},
-        {"--version", "prints the version and exits"},
+        {"-h, --help", "prints this text and exits, whatever else is given"},
+        {"--version", "prints the version and the licence and exits, whatever else is given"},
         {"--headless",
          "runs without a display. Message boxes are written to stderr as `message: TEXT` and answered with "
          "OK; "
@@ -55,10 +76,64 @@ QList<THelpText::TRow> THelpText::actions() {
     };
 }
 
+QList<THelpText::TSection> THelpText::sections() {
+    return {
+        {QStringLiteral("Arguments"), arguments()},
+        {QStringLiteral("Options"), options()},
+        {QStringLiteral("Actions"), actions()},
+        {QStringLiteral("Exit status"),
+         {
+             {"0", "all went well"},
+             {"1",
+              "an error was reported (a port that cannot be listened on, a connection that fails) or an "
+              "`expect` was not met"},
+             {"2",
+              "the command line is wrong, an action cannot run or there is no display without "
+              "`--headless`"},
+         }},
+        {QStringLiteral("Files"),
+         {
+             {"~/.config/Tessaly/Tessaly.ini", "the settings: window, list sizes, backlog, keys and folders"},
+             {"log/",
+              "the instruments' traffic logs, below the working folder (below the per-user data "
+              "folder when that cannot be written)"},
+             {"~/.local/share/tessaly/",
+              "the per-user data folder: files that belong beside the executable (the eGateway parameters "
+              "`tessaly.ini`, `Kestrelbox.ini`, Cozy Baby's `log/CozyBaby_DD_MM_YYYY.log`) go here when the "
+              "executable is installed (below a usr folder, as /usr/bin, or below /opt) or its folder cannot "
+              "be written; they are read from beside the executable first"},
+         }},
+        {QStringLiteral("Environment"),
+         {
+             {"TESSALY_DRIVE_ROOT",
+              "the folder that stands for a Windows drive root (`C:\\`); / unless given"},
+             {"QT_QPA_PLATFORM", "the Qt display platform; `--headless` sets it to offscreen"},
+         }},
+        {QStringLiteral("Examples"),
+         {
+             {"tessaly ge", "opens GE Carescape B650"},
+             {"tessaly --headless --traffic --do \"load BD Alaris Infusion Pump\" --do \"tick cbEnabled\"",
+              "serves the pump without a display and prints its traffic"},
+             {"tessaly --headless --control=8765 --junit=report.xml",
+              "waits for a test lab's requests on port 8765 and reports its expectations"},
+         }},
+    };
+}
+
 QString THelpText::text() {
-    QString text = QStringLiteral("Usage: tessaly [POSITIONAL...] [OPTION...]\n\nOptions:\n");
-    for (const TRow& row : options()) text += QStringLiteral("  %1\n      %2\n").arg(row.name, row.text);
-    text += QStringLiteral("\nActions:\n");
-    for (const TRow& row : actions()) text += QStringLiteral("  %1\n      %2\n").arg(row.name, row.text);
+    QString text = QStringLiteral("Usage: ") + usage().join(QStringLiteral("\n       ")) + '\n';
+    for (const TSection& section : sections()) {
+        text += QStringLiteral("\n%1:\n").arg(section.title);
+        for (const TRow& row : section.rows)
+            text += QStringLiteral("  %1\n      %2\n").arg(row.name, row.text);
+    }
     return text;
+}
+
+QString THelpText::versionText(const QString& version) {
+    return QStringLiteral(
+               "tessaly %1\nCopyright 2026 The Tessaly Authors\n"
+               "Licensed under the Apache License, Version 2.0: "
+               "https://www.apache.org/licenses/LICENSE-2.0\n")
+        .arg(version);
 }

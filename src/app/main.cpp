@@ -52,12 +52,13 @@ int main(int argc, char* argv[]) {
     const TCommandLine commandLine = TCommandLine::parse(rawArguments(argc, argv));
     if (!commandLine.error.isEmpty()) {
         writeLine(stderr, "error: " + commandLine.error);
+        writeLine(stderr, QStringLiteral("Try 'tessaly --help' for more information."));
         return 2;
     }
     if (commandLine.help || commandLine.version) {
-        std::fputs(
-            commandLine.help ? THelpText::text().toLocal8Bit().constData() : "tessaly " TESSALY_VERSION "\n",
-            stdout);
+        const QString text =
+            commandLine.help ? THelpText::text() : THelpText::versionText(QStringLiteral(TESSALY_VERSION));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (commandLine.headless) {

@@ -65,20 +65,28 @@ QString TAppContext::localPath(const QString& windowsPath) {
 }
 
 QString TAppContext::userDataFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(folder);
     return folder;
+}
+
+bool TAppContext::isInstalledFolder(const QString& folder) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return clean.split('/').contains(QLatin1String("usr")) || clean == QLatin1String("/opt") ||
+           clean.startsWith(QLatin1String("/opt/"));
 }
 
 QString TAppContext::pathOrUserData(const QString& path, TFileUse use, const TWritableCheck& isWritable) {
     const QFileInfo info(QDir::cleanPath(path));
     if (use == TFileUse::Read && info.exists()) return path;
     const QString folder = info.absolutePath();
+    const auto elsewhere = [&info] { return QDir(userDataFolder()).filePath(info.fileName()); };
+    // Root can write anywhere, so where a package put the program decides before the rights do.
+    if (isInstalledFolder(folder)) return elsewhere();
     // A folder that is not there is the caller's error to report, not a reason to move.
     if (!QFileInfo(folder).isDir()) return path;
     const bool writable = isWritable ? isWritable(folder) : QFileInfo(folder).isWritable();
-    if (writable) return path;
-    return QDir(userDataFolder()).filePath(info.fileName());
+    return writable ? path : elsewhere();
 }
 
 void TAppContext::reset() {

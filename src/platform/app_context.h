@@ -25,14 +25,17 @@ public:
     // leading drive ("C:\") or root backslash becomes the drive root.
     static QString localPath(const QString& windowsPath);
 
-    // Where a file or folder the program writes at path really goes: path itself, or the same
-    // name in the per-user data folder when path's folder cannot be written (an installed copy
-    // in /usr/bin); a missing folder keeps path. Reading takes path first when it exists, so
-    // a portable copy keeps its files.
+    // Where a file or folder that belongs beside the executable really goes: path itself when its
+    // folder is one the user can write and not an installed location (a "usr" folder anywhere in
+    // the path, as /usr/bin or a package unpacked elsewhere, or /opt); else the same name in the
+    // per-user data folder, for root too. A missing folder keeps path. Reading takes path first
+    // when it exists, so a portable copy keeps its files.
     enum class TFileUse { Read, Write };
     using TWritableCheck = std::function<bool(const QString& folder)>;
     static QString pathOrUserData(const QString& path, TFileUse use, const TWritableCheck& isWritable = {});
-    // The per-user data folder (QStandardPaths::AppDataLocation), made when missing.
+    // True for a folder a package installs into, where the program never writes.
+    static bool isInstalledFolder(const QString& folder);
+    // The per-user data folder (QStandardPaths::AppLocalDataLocation), made when missing.
     static QString userDataFolder();
 
     // Back to what the program was started with.

@@ -208,6 +208,31 @@ TEST(CommandLine, ScriptLinesJoinTheActionsInOrder) {
     EXPECT_EQ(line.actions, QStringList({"wait 1", "load Axis", "set ePort 1 ", "quit", "dump x"}));
 }
 
+TEST(CommandLine, ValuesFollowAnEqualsSignOrComeNext) {
+    const TCommandLine joined = TCommandLine::parse(
+        {"--do=load Axis", "--control=8765", "--junit=a=b.xml", "-h", "--", "--headless", "-x"});
+    EXPECT_EQ(joined.error, "");
+    EXPECT_EQ(joined.actions, QStringList{"load Axis"});
+    EXPECT_EQ(joined.controlPort, 8765);
+    EXPECT_EQ(joined.junitPath, "a=b.xml");
+    EXPECT_TRUE(joined.help);
+    EXPECT_FALSE(joined.headless);
+    EXPECT_EQ(joined.positional, QStringList({"--headless", "-x"}));
+
+    const struct {
+        QStringList arguments;
+        const char* error;
+    } cases[] = {
+        {{"--headless=1"}, "--headless takes no value"},
+        {{"--control=x"}, "--control needs a port from 1 to 65535"},
+        {{"--fast=3", "--do"}, "unknown option --fast"},
+        {{"--bogus", "--version"}, ""},
+        {{"--help", "--control"}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCommandLine::parse(c.arguments).error, c.error) << c.arguments.join(' ').toStdString();
+}
+
 TEST(CommandLine, BadOptionsAreErrors) {
     EXPECT_EQ(TCommandLine::parse({"--fast"}).error, "unknown option --fast");
     EXPECT_EQ(TCommandLine::parse({"--do"}).error, "--do needs a value");

@@ -500,7 +500,9 @@ TEST_F(ControlApi, MalformedRequestsGetAnErrorAndLeaveItAnswering) {
 TEST(CommandLine, HelpListsTheReadmeTablesAndVersionTheBuild) {
     const TTessalyProcess::TResult version = TTessalyProcess::run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tessaly " TESSALY_VERSION "\n");
+    EXPECT_TRUE(version.out.startsWith("tessaly " TESSALY_VERSION "\nCopyright 2026 The Tessaly Authors\n"))
+        << version.out.toStdString();
+    EXPECT_TRUE(version.out.contains("Apache License, Version 2.0"));
 
     const TTessalyProcess::TResult help = TTessalyProcess::run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -509,12 +511,43 @@ TEST(CommandLine, HelpListsTheReadmeTablesAndVersionTheBuild) {
     QStringList readmeRows;
     for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n'))
         if (line.startsWith("| `")) readmeRows << line;
+    // The README has the tables; exit status, files and the rest are the manual page's own.
     QStringList helpRows;
     const QStringList lines = help.out.split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i].startsWith("  ") && lines[i + 1].startsWith("      "))
+    bool table = false;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith(' ') && lines[i].endsWith(':'))
+            table = QStringList{"Arguments:", "Options:", "Actions:"}.contains(lines[i]);
+        if (table && lines[i].startsWith("  ") && lines[i + 1].startsWith("      "))
             helpRows << "| `" + lines[i].mid(2) + "` | " + lines[i + 1].mid(6) + " |";
+    }
     EXPECT_EQ(helpRows, readmeRows);
+    for (const char* section :
+         {"Usage: ", "\nExit status:\n", "\nFiles:\n", "\nEnvironment:\n", "\nExamples:\n"})
+        EXPECT_TRUE(help.out.contains(section)) << section;
+}
+
+TEST(CommandLine, HelpAndVersionWinAndAUsageErrorPointsToHelp) {
+    const QString tryHelp = "Try 'tessaly --help' for more information.\n";
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* outStart;
+        QString err;
+    } cases[] = {
+        {{"--help", "--bogus"}, 0, "Usage: tessaly ", ""},
+        {{"--control", "0", "-h"}, 0, "Usage: tessaly ", ""},
+        {{"ge", "--version", "--headless=yes"}, 0, "tessaly " TESSALY_VERSION "\n", ""},
+        {{"--bogus", "--headless"}, 2, "", "error: unknown option --bogus\n" + tryHelp},
+        {{"--headless", "--do"}, 2, "", "error: --do needs a value\n" + tryHelp},
+    };
+    for (const auto& c : cases) {
+        const TTessalyProcess::TResult run = TTessalyProcess::run(c.arguments);
+        const std::string name = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << name;
+        EXPECT_TRUE(c.exitCode == 2 ? run.out.isEmpty() : run.out.startsWith(c.outStart)) << name;
+        EXPECT_EQ(run.err, c.err) << name;
+    }
 }
 
 TEST(LabRun, HeadlessStderrCarriesNoPlatformNoise) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <memory>
 #include <vector>
@@ -32,16 +34,31 @@ TEST_F(CozyBabyLogTest, AppendsStampedLinesToTheDailyFileBesideTheExecutable) {
     EXPECT_EQ(contents(file), "09:03:07:Open\r\n09:03:07:hex:-A0-A2 \xE8\r\n");
 }
 
-TEST_F(CozyBabyLogTest, GoesToTheDriveRootWhenTheFolderCannotBeMade) {
+TEST_F(CozyBabyLogTest, GoesToTheUserDataFolderWhenItCannotBeWrittenBesideTheExecutable) {
     QFile blocker(fFolder.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TAppContext::setExecutablePath(fFolder.filePath("blocker/tessaly"));  // "log" would go under a file
-    qputenv("TESSALY_DRIVE_ROOT", fFolder.filePath("root").toLocal8Bit());
-    QDir().mkpath(fFolder.filePath("root"));
-    TCozyBabyLog::writemsg("x");
-    qunsetenv("TESSALY_DRIVE_ROOT");
-    EXPECT_EQ(contents(fFolder.filePath("root/CozyBaby_05_09_2022.log")), "09:03:07:x\r\n");
+    QDir().mkpath(fFolder.filePath("pkg/usr/bin"));
+    QDir().mkpath(fFolder.filePath("full/log/CozyBaby_05_09_2022.log"));  // a folder where the file goes
+    qputenv("XDG_DATA_HOME", fFolder.filePath("data").toLocal8Bit());
+    const QString user = QDir(TAppContext::userDataFolder()).filePath("log/CozyBaby_05_09_2022.log");
+    const struct {
+        const char* executable;
+        const char* why;
+    } cases[] = {
+        {"blocker/tessaly", "log would go under a file"},
+        {"pkg/usr/bin/tessaly", "an installed copy"},
+        {"full/tessaly", "the file cannot be opened"},
+    };
+    QByteArray expected;
+    for (const auto& c : cases) {
+        TAppContext::setExecutablePath(fFolder.filePath(c.executable));
+        TCozyBabyLog::writemsg(c.why);
+        expected += QByteArray("09:03:07:") + c.why + "\r\n";
+        EXPECT_EQ(contents(user), expected) << c.why;
+    }
+    EXPECT_FALSE(QFileInfo::exists(fFolder.filePath("pkg/usr/bin/log")));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CozyBabyLogTest, LinesFromManyThreadsStayWhole) {

@@ -58,3 +58,33 @@ TEST(AppContext, FilesBesideAnUnwritableExecutableGoToTheUserDataFolder) {
     EXPECT_EQ(TAppContext::pathOrUserData(beside, Use::Write, readOnly), user);
     EXPECT_TRUE(QFileInfo(TAppContext::userDataFolder()).isDir());
 }
+
+TEST(AppContext, AnInstalledCopyWritesToTheUserDataFolderEvenWhenItCouldWriteBesideItself) {
+    QTemporaryDir temp;
+    const auto writable = [](const QString&) { return true; };
+    using Use = TAppContext::TFileUse;
+    const struct {
+        QString beside;
+        bool installed;
+    } cases[] = {
+        {"/usr/bin/tessaly.ini", true},
+        {"/usr/local/bin/Kestrelbox.ini", true},
+        {"/opt/tessaly/log", true},
+        {temp.filePath("usr/bin/Kestrelbox.ini"), true},  // a package unpacked below another folder
+        {temp.filePath("bin/Kestrelbox.ini"), false},
+        {temp.filePath("user/bin/Kestrelbox.ini"), false},
+        {"/optical/tessaly.ini", false},
+    };
+    for (const auto& c : cases) {
+        if (c.beside.startsWith(temp.path())) QDir().mkpath(QFileInfo(c.beside).absolutePath());
+        const QString user = QDir(TAppContext::userDataFolder()).filePath(QFileInfo(c.beside).fileName());
+        const QString expected = c.installed ? user : c.beside;
+        EXPECT_EQ(TAppContext::isInstalledFolder(QFileInfo(c.beside).absolutePath()), c.installed)
+            << c.beside.toStdString();
+        EXPECT_EQ(TAppContext::pathOrUserData(c.beside, Use::Write, writable), expected)
+            << c.beside.toStdString();
+        if (!QFile::exists(c.beside))
+            EXPECT_EQ(TAppContext::pathOrUserData(c.beside, Use::Read, writable), expected)
+                << c.beside.toStdString();
+    }
+}
