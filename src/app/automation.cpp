@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "app/control_driver.h"
 #include "app/main_form.h"
@@ -72,8 +74,38 @@ TAutomation::TAutomation(TMainForm& form, QStringList actions, bool listAtEnd, W
       fErr(std::move(err)),
       fQuit([this] { fForm.close(); }) {
     fExpectDeadline.setSingleShot(true);
-    connect(&fExpectDeadline, &QTimer::timeout, this,
-            [this] { endExpectation(fExpectation->failureText()); });
+    // A coarse timer may fire up to 5 % early.
+    fExpectDeadline.setTimerType(Qt::PreciseTimer);
+    connect(&fExpectDeadline, &QTimer::timeout, this, [this] { expectDeadlineReached(); });
+}
+
+namespace {
+
+// What is left of the deadline in whole milliseconds, rounded up, so a timer set to it
+// does not fire before the deadline.
+std::chrono::milliseconds leftOf(const QDeadlineTimer& due) {
+    const qint64 nanoseconds = due.remainingTimeNSecs();
+    return std::chrono::milliseconds(std::max<qint64>(1, (nanoseconds + 999999) / 1000000));
+}
+
+}  // namespace
+
+void TAutomation::runNextAt(QDeadlineTimer due) {
+    QTimer::singleShot(leftOf(due), Qt::PreciseTimer, this, [this, due] {
+        if (due.hasExpired())
+            runNext();
+        else
+            runNextAt(due);
+    });
+}
+
+void TAutomation::expectDeadlineReached() {
+    if (!fExpectation) return;
+    if (!fExpectDue.hasExpired()) {
+        fExpectDeadline.start(leftOf(fExpectDue));
+        return;
+    }
+    endExpectation(fExpectation->failureText());
 }
 
 void TAutomation::start() {
@@ -116,7 +148,10 @@ void TAutomation::run(const QString& action) {
             throw TError("no such instrument: " + rest.trimmed() +
                          "; valid names: " + TMainForm::instrumentNames().join(", "));
         list->setCurrentIndex(index);
-        TControlDriver::click(fForm.findChild<QPushButton*>("bLoadInstrument"));
+        // An action of its own, not a click: it works also where a preselected instrument hid the list.
+        auto* load = fForm.findChild<QPushButton*>("bLoadInstrument");
+        if (!load->isEnabled()) throw TError("disabled control " + load->objectName());
+        load->click();
     } else if (verb == "set") {
         TControlDriver::set(control(target), unescape(argument));
     } else if (verb == "tick" || verb == "untick") {
@@ -150,14 +185,27 @@ void TAutomation::run(const QString& action) {
         throw TError("unknown action: " + action.trimmed());
     }
     emit ran(action, QString());
-    QTimer::singleShot(delay, this, [this] { runNext(); });
+    if (delay > 0)
+        runNextAt(QDeadlineTimer(delay, Qt::PreciseTimer));
+    else
+        QTimer::singleShot(0, this, [this] { runNext(); });
 }
 
 void TAutomation::expect(const QString& action, const QString& words) {
+    TExpectation expectation = TExpectation::parse(words);
+    // A panel that is not loaded would only ever time out: a mistake in the script, like an unknown control.
+    if (!expectation.panel.isEmpty()) {
+        const QList<TInstrumentFrame*> panels = fForm.panels();
+        if (std::none_of(panels.begin(), panels.end(), [&](const TInstrumentFrame* panel) {
+                return panel->objectName() == expectation.panel;
+            }))
+            throw TError("unknown panel " + expectation.panel);
+    }
     if (!fTraffic) throw TError("expect needs the traffic: " + action.trimmed());
-    fExpectation = TExpectation::parse(words);
+    fExpectation = std::move(expectation);
     fExpectAction = action.trimmed();
     fExpectClock.start();
+    fExpectDue = QDeadlineTimer(fExpectation->withinMs, Qt::PreciseTimer);
     fScanned = 0;
     fExpectWatch = connect(
         fTraffic, &TTrafficJournal::added, this, [this] { checkExpectation(); }, Qt::QueuedConnection);

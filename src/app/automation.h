@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
@@ -56,6 +57,9 @@ private:
     void runNext();
     void run(const QString& action);
     void expect(const QString& action, const QString& words);
+    // Runs the next action once the deadline has passed, never before.
+    void runNextAt(QDeadlineTimer due);
+    void expectDeadlineReached();
     void checkExpectation();
     void endExpectation(const QString& failure);
     QWidget* control(const QString& name) const;
@@ -76,6 +80,8 @@ private:
     std::optional<TExpectation> fExpectation;
     QString fExpectAction;
     QElapsedTimer fExpectClock;
+    // When the expectation gives up, on the monotonic clock; its timer only wakes the check.
+    QDeadlineTimer fExpectDue;
     QTimer fExpectDeadline;
     QMetaObject::Connection fExpectWatch;
     // The last event the waiting expectation has looked at.

@@ -151,6 +151,9 @@ void TControlDriver::click(QWidget* control) {
     auto* button = qobject_cast<QAbstractButton*>(control);
     if (!button || qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
         wrongKind(control, "click it");
+    // A user presses only a button that is shown, such as debug buttons only in debug mode. Shown
+    // is judged within the window, so one not yet on screen, as in a test, keeps its buttons in reach.
+    if (!control->isVisibleTo(control->window())) throw TError("hidden control " + control->objectName());
     requireEnabled(control);
     button->click();
 }

@@ -6,7 +6,7 @@
 
 // Acts on a control the way a user would, whatever panel it sits on. Knows the
 // kinds of control the panels use; every action throws TError with the reason
-// ("wrong kind", "no such item", "disabled control") when it cannot be done.
+// ("wrong kind", "no such item", "hidden control", "disabled control") when it cannot be done.
 class TControlDriver {
 public:
     // "button", "check", "radio", "radiogroup", "combo", "edit", "memo", "list",
@@ -21,5 +21,6 @@ public:
     static void tick(QWidget* control, bool ticked);
     // An empty item selects a radio button given by itself.
     static void choose(QWidget* control, const QString& item);
+    // Refuses a hidden button as well as a disabled one.
     static void click(QWidget* control);
 };

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QUrl>
 
 void TWidgetDialogs::showMessage(const QString& text) {
@@ -20,14 +20,13 @@ QString TWidgetDialogs::openFileName(const QString& caption, const QString& fold
 }
 
 bool TWidgetDialogs::openAddress(const QString& address) {
-    return QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    // Without a display the desktop services cannot open anything; the shell still can.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return TShell::openAddress(address);
+    return QDesktopServices::openUrl(QUrl::fromUserInput(address)) || TShell::openAddress(address);
 }
 
 bool TWidgetDialogs::runScript(const QString& path) {
-#ifdef Q_OS_WIN
-    return QProcess::startDetached(path, {});
-#else
-    // A script needs neither an execute bit nor a first "#!" line to be run this way.
-    return QProcess::startDetached(QStringLiteral("/bin/sh"), {path});
-#endif
+    return TShell::runScript(path);
 }

@@ -119,13 +119,13 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     cbEnabled->move(40, 176);
 
     // A strip of its own under the header, since simulators resize and cover the header.
-    lStatus = new QLabel(pMain);
-    lStatus->setObjectName("lStatus");
-    lStatus->setContentsMargins(40, 2, 8, 2);
-    lStatus->setFixedHeight(lStatus->fontMetrics().height() + 4);
+    lConnection = new QLabel(pMain);
+    lConnection->setObjectName("lConnection");
+    lConnection->setContentsMargins(40, 2, 8, 2);
+    lConnection->setFixedHeight(lConnection->fontMetrics().height() + 4);
     // A long error stays on its line and in the tooltip instead of widening the panel.
-    lStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    mainLayout->addWidget(lStatus);
+    lConnection->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    mainLayout->addWidget(lConnection);
 
     pBody = newPanel(pMain, "pBody");
     mainLayout->addWidget(pBody, 1);
@@ -262,9 +262,9 @@ void TInstrumentFrame::refreshStatus() {
         if (!fLastError.isEmpty()) parts << QStringLiteral("Last error: ") + fLastError;
     }
     const QString text = parts.join(QStringLiteral(" \u00b7 "));
-    if (lStatus->text() != text) {
-        lStatus->setText(text);
-        lStatus->setToolTip(text);
+    if (lConnection->text() != text) {
+        lConnection->setText(text);
+        lConnection->setToolTip(text);
     }
 }
 
@@ -273,7 +273,7 @@ QSize TInstrumentFrame::wholeSize() const {
     const QSize body = pBody->minimumSizeHint();
     const QSize faults = fFaults ? fFaults->sizeHint() : QSize(0, 0);
     return {std::max({width(), body.width() + 2 * frameWidth(), faults.width()}),
-            pHeader->minimumHeight() + lStatus->height() + std::max(body.height(), 0) + faults.height() +
+            pHeader->minimumHeight() + lConnection->height() + std::max(body.height(), 0) + faults.height() +
                 2 * frameWidth()};
 }
 

@@ -81,7 +81,7 @@ protected:
     TPictureBox* instrumentImage;
     QLabel* lInstrumentName;
     QCheckBox* cbEnabled;
-    QLabel* lStatus;
+    QLabel* lConnection;
     QFrame* pBody;
     QWidget* sbScroll;
 

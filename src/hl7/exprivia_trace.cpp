@@ -11,15 +11,28 @@ constexpr QChar kCR(0x0d);
 }  // namespace
 
 QString TExpriviaTrace::nextFrame() {
-    const qsizetype at = fText.indexOf(kMarker, fPos);
+    const qsizetype at = fText.indexOf(kMarker, std::max(fPos, fSearch));
     if (at < 0) {
         fText.clear();
-        fPos = 0;
+        fPos = fSearch = fFsSearched = 0;
+        fFs = -1;
         return {};
     }
     fPos = std::min(at + kMarker.size() + 1, fText.size());
-    const qsizetype end = fText.indexOf(kFS, fPos);
-    return end < 0 ? QString() : fText.mid(fPos, end - fPos + 1);
+    fSearch = fPos;
+    const qsizetype end = fsFrom(fPos);
+    if (end < 0) return {};
+    fSearch = end + 1;
+    return fText.mid(fPos, end - fPos + 1);
+}
+
+qsizetype TExpriviaTrace::fsFrom(qsizetype aFrom) {
+    if (fFs >= aFrom) return fFs;
+    // Nothing before fFsSearched holds an FS past the last one found.
+    const qsizetype start = std::max(aFrom, fFsSearched);
+    fFs = fText.indexOf(kFS, start);
+    fFsSearched = fFs < 0 ? fText.size() : fFs + 1;
+    return fFs;
 }
 
 QList<TExpriviaTrace::TPiece> TExpriviaTrace::pieces(const QString& frame) {

@@ -15,7 +15,8 @@ public:
     bool isEmpty() const { return fPos >= fText.size(); }
 
     // Drops everything up to one character past the next marker and returns the frame
-    // that starts there; its text stays, so the frame's own text is searched next time.
+    // that starts there. Its text stays until the next call, which looks for the next
+    // marker after the frame's FS, so a marker inside a message never starts a frame.
     // Empty when no FS follows. Without a further marker the rest is dropped.
     QString nextFrame();
 
@@ -30,7 +31,16 @@ public:
     static QString status(const QTime& time, const QString& head);
 
 private:
+    // The first FS at or after aFrom; -1 when none. Each character is looked at
+    // once over the whole replay, however many markers lack their FS.
+    qsizetype fsFrom(qsizetype aFrom);
+
     // Kept whole with a read position, so a large log is not copied once per message.
     QString fText;
     qsizetype fPos = 0;
+    // Where the next marker is looked for: past the FS of the frame last returned.
+    qsizetype fSearch = 0;
+    // The last FS found, and how far the text was searched for it.
+    qsizetype fFs = -1;
+    qsizetype fFsSearched = 0;
 };

@@ -18,15 +18,22 @@ QStringList words(const QString& commaSeparated) {
 
 }  // namespace
 
+QString TPagerAlarmFolder::completeFolder(const QString& folderText) {
+    if (folderText.isEmpty() || folderText.endsWith(QLatin1Char('\\')) ||
+        folderText.endsWith(QLatin1Char('/')))
+        return folderText;
+    return folderText + QLatin1Char('\\');
+}
+
 QStringList TPagerAlarmFolder::list(const QString& folderText) {
-    const QString mapped = TAppContext::localPath(folderText);
+    const QString mapped = TAppContext::localPath(completeFolder(folderText));
     const qsizetype slash = mapped.lastIndexOf(QLatin1Char('/'));
     const QDir folder(slash < 0 ? QStringLiteral(".") : mapped.left(slash + 1));
     return folder.entryList({QStringLiteral("ALARM*.xml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 QString TPagerAlarmFolder::filePath(const QString& folderText, const QString& name) {
-    return TAppContext::localPath(folderText + QLatin1Char('\\') + name);
+    return TAppContext::localPath(completeFolder(folderText) + QLatin1Char('\\') + name);
 }
 
 QStringList TPagerAlarmFolder::readLines(const QString& path) {
@@ -58,12 +65,14 @@ bool TPagerAlarmFolder::admits(const QString& alarmText, const QString& lastLine
 }
 
 void TPagerAlarmFolder::addCode(QStringList& codes, QString& codeList, const QString& code) {
-    if (code.isEmpty() || codeList.contains(code)) return;
+    // Every empty code is added: it takes its turn in the cycle, which sends the first alarm.
+    if (!code.isEmpty() && codeList.contains(code)) return;
     codeList += QLatin1Char('|') + code;
     codes << code;
 }
 
 int TPagerAlarmFolder::firstWith(const QStringList& alarms, const QString& code) {
+    if (code.isEmpty()) return -1;
     for (int i = 0; i < alarms.size(); ++i)
         if (alarms.at(i).contains(code)) return i;
     return -1;

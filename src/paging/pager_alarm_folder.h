@@ -18,11 +18,13 @@ public:
     // Files larger than this are not read.
     static constexpr qint64 kMaxFileSize = 1 << 20;
 
+    // The folder text ended by a separator, a "\\" added when it has none; empty stays empty.
+    static QString completeFolder(const QString& folderText);
     // Names of the ordinary files (no folders, hidden or system files) named "ALARM", anything,
-    // ".xml" in the folder part of the text (up to its last separator; a Windows path is mapped).
+    // ".xml" in the completed folder text (a Windows path is mapped).
     // Names match without regard to case and come in name order, ignoring case.
     static QStringList list(const QString& folderText);
-    // The folder text, a separator and the name, mapped to this system.
+    // The completed folder text, a separator and the name, mapped to this system.
     static QString filePath(const QString& folderText, const QString& name);
     // The lines of a file as the scan keeps them: each followed by CR. Throws TIOError when it
     // cannot be read or is too large.
@@ -33,8 +35,9 @@ public:
     // last line when only images count, excluded words, and alarms the filter does not name.
     static bool admits(const QString& alarmText, const QString& lastLine, const TPagerAlarmFilter& filter);
 
-    // Adds the code to the list unless it is empty or already occurs in the joined text.
+    // Adds the code to the list unless it already occurs in the joined text; an empty code
+    // never counts as present.
     static void addCode(QStringList& codes, QString& codeList, const QString& code);
-    // The index of the first alarm holding the code; -1 when none does.
+    // The index of the first alarm holding the code; -1 when none does. No alarm holds an empty code.
     static int firstWith(const QStringList& alarms, const QString& code);
 };

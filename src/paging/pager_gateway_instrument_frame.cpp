@@ -22,6 +22,7 @@
 #include "platform/dialogs.h"
 #include "platform/error_reporter.h"
 #include "platform/socket_port.h"
+#include "platform/win1252.h"
 
 namespace {
 
@@ -259,14 +260,28 @@ void TPagerGatewayInstrumentFrame::SendMessage(const QString& aMessage) {
     alarmPort->SendMessage(aMessage);
 }
 
-void TPagerGatewayInstrumentFrame::sendAfterPause(const QString& header, std::function<void()> afterPause,
-                                                  const QString& key) {
-    fQueue->enqueue(TPagerTemplates::asText(header), std::move(afterPause), key);
+bool TPagerGatewayInstrumentFrame::sendAfterPause(const QString& header, const QString& bodyAsSent,
+                                                  std::function<void()> afterPause, const QString& key) {
+    const QString headerText = TPagerTemplates::asText(header);
+    const qsizetype headerBytes = TWin1252::encode(headerText).size();
+    const qsizetype bodyBytes = TWin1252::encode(bodyAsSent).size();
+    const int buffer = alarmPort->port().outputBufferSize();
+    if (headerBytes > buffer || bodyBytes > buffer) {
+        reportError(
+            QStringLiteral("Cannot send a request of %1 header bytes and %2 body bytes: each must fit "
+                           "the output buffer of %3 bytes. Nothing of it was sent.")
+                .arg(headerBytes)
+                .arg(bodyBytes)
+                .arg(buffer));
+        return false;
+    }
+    fQueue->enqueue(headerText, std::move(afterPause), key);
+    return true;
 }
 
 void TPagerGatewayInstrumentFrame::sendFixed(const QString& name, int line) {
     const QString body = line > 0 ? TPagerTemplates::oneLine(name, line) : TPagerTemplates::asText(name);
-    sendAfterPause(kHttp, [this, body] { SendMessage(body); });
+    sendAfterPause(kHttp, body, [this, body] { SendMessage(body); });
 }
 
 // ---- manual alarm ----
@@ -276,7 +291,7 @@ void TPagerGatewayInstrumentFrame::AlarmManualy(const QString& aTemplate) {
         aTemplate,
         {eBed->text(), eName->text(), ePatID->text(), eAlarm->text(), eBedID->text(), eDep->text()},
         cStatus->currentText());
-    sendAfterPause(kHttp, [this, lMessage] {
+    sendAfterPause(kHttp, lMessage, [this, lMessage] {
         fLastAlarm = TPagerProtocol::requestId(lMessage);
         SendMessage(lMessage);
         LabelAlarm->setText(TClock::now().toString(kTimeFormat) + QLatin1Char('|') +
@@ -342,7 +357,8 @@ void TPagerGatewayInstrumentFrame::btnAlarmCancelClick() {
 void TPagerGatewayInstrumentFrame::SendCancelClick() {
     const QString lTemplate = TPagerTemplates::asText(QStringLiteral("MemoCancelPagerNotification"));
     // The id is taken when the body goes out: an alarm queued before the cancel is the one cancelled.
-    sendAfterPause(kHttp, [this, lTemplate] {
+    // Its size is judged with the id known now.
+    sendAfterPause(kHttp, QString(lTemplate).replace(QLatin1String("%1"), fLastAlarm), [this, lTemplate] {
         SendMessage(QString(lTemplate).replace(QLatin1String("%1"), fLastAlarm));
     });
 }
@@ -363,7 +379,7 @@ void TPagerGatewayInstrumentFrame::AutoHeartBeatClick() {
 void TPagerGatewayInstrumentFrame::TimerHeartBeatTimer() {
     const QString body = TPagerTemplates::asText(QStringLiteral("MemoHeartBeat2"));
     sendAfterPause(
-        kHttp, [this, body] { SendMessage(body); }, TimerHeartBeat->objectName());
+        kHttp, body, [this, body] { SendMessage(body); }, TimerHeartBeat->objectName());
 }
 
 void TPagerGatewayInstrumentFrame::bMonitorClick() {
@@ -374,10 +390,10 @@ void TPagerGatewayInstrumentFrame::bMonitorClick() {
 void TPagerGatewayInstrumentFrame::TimerMonitorTimer() {
     TimerMonitor->stop();
     const bool first = TimerMonitor->interval() == kMonitorFirst;
+    const QString line = TPagerTemplates::oneLine(QStringLiteral("MemoMonitor"), first ? 1 : 2);
     sendAfterPause(
-        kHttp,
-        [this, first] {
-            const QString line = TPagerTemplates::oneLine(QStringLiteral("MemoMonitor"), first ? 1 : 2);
+        kHttp, line,
+        [this, first, line] {
             SendMessage(line);
             LabelAlarm->setText(line);
             if (!first) return;
@@ -471,15 +487,26 @@ void TPagerGatewayInstrumentFrame::startAutomatic(bool fromScan) {
 }
 
 void TPagerGatewayInstrumentFrame::TimerAlarmTimer() {
-    if (CheckBoxAlarm->isChecked() && fAlarmsList.isEmpty()) {
+    const bool fromFolder = CheckBoxAlarm->isChecked();
+    if (fromFolder && fAlarmsList.isEmpty()) {
         LabelAlarm->setText(QStringLiteral("No alarm loaded from the folder: nothing sent"));
         return;
     }
+    // A tick due while the last one still waits falls together with it, and takes no alarm.
+    if (fQueue->holds(TimerAlarm->objectName())) return;
     const QString fixed = EditBed->text();
     int bed = fixed.isEmpty() ? randomBed() : TPagerProtocol::leadingInteger(fixed);
     if (bed == 0) bed = 1;
-    sendAfterPause(
-        QStringLiteral("Memohttp2"), [this, bed] { sendAutomatic(bed); }, TimerAlarm->objectName());
+    // The alarm is chosen before its header goes, so one too large for the buffer is refused whole.
+    auto [alarm, position] =
+        fromFolder ? GetAlarm()
+                   : std::pair{TPagerTemplates::oneLine(QStringLiteral("MemoSendPagerNotification2"), 1), 0};
+    const QString asSent = TPagerProtocol::rewriteAutomatic(alarm, TPagerProtocol::bedText(bed),
+                                                            QString(kTimeFormat.size(), '0'));
+    const bool queued = sendAfterPause(
+        QStringLiteral("Memohttp2"), asSent, [this, bed, alarm = alarm] { sendAutomatic(bed, alarm); },
+        TimerAlarm->objectName());
+    if (queued && position > 0) EditInc->setText(QString::number(position));
 }
 
 int TPagerGatewayInstrumentFrame::randomBed() {
@@ -487,19 +514,10 @@ int TPagerGatewayInstrumentFrame::randomBed() {
     return range > 0 ? static_cast<int>(fRandom.bounded(range)) : 0;
 }
 
-void TPagerGatewayInstrumentFrame::sendAutomatic(int bed) {
-    QString lAlarm;
-    if (!CheckBoxAlarm->isChecked()) {
-        lAlarm = TPagerTemplates::oneLine(QStringLiteral("MemoSendPagerNotification2"), 1);
-    } else if (fAlarmsList.isEmpty()) {
-        LabelAlarm->setText(QStringLiteral("No alarm loaded from the folder: nothing sent"));
-        return;
-    } else {
-        lAlarm = GetAlarm();
-    }
+void TPagerGatewayInstrumentFrame::sendAutomatic(int bed, const QString& alarm) {
     const QDateTime now = TClock::now();
     const QString time = now.toString(kTimeFormat);
-    lAlarm = TPagerProtocol::rewriteAutomatic(lAlarm, TPagerProtocol::bedText(bed), time);
+    const QString lAlarm = TPagerProtocol::rewriteAutomatic(alarm, TPagerProtocol::bedText(bed), time);
     fLastAlarm = TPagerProtocol::requestId(lAlarm);
     SendMessage(lAlarm);
     const QString description = TPagerProtocol::description(lAlarm);
@@ -507,17 +525,13 @@ void TPagerGatewayInstrumentFrame::sendAutomatic(int bed) {
     LabelAlarm->setText(time + QLatin1Char('|') + description);
 }
 
-QString TPagerGatewayInstrumentFrame::GetAlarm() {
+std::pair<QString, int> TPagerGatewayInstrumentFrame::GetAlarm() {
     // Alarms whose descriptions gave no code: there is no cycle to follow.
-    if (fCodeAlarms.isEmpty()) {
-        EditInc->setText(QStringLiteral("1"));
-        return fAlarmsList.first();
-    }
+    if (fCodeAlarms.isEmpty()) return {fAlarmsList.first(), 1};
     if (fCurrentCodeAlarm >= fCodeAlarms.size()) fCurrentCodeAlarm = 0;
     const int found = TPagerAlarmFolder::firstWith(fAlarmsList, fCodeAlarms.at(fCurrentCodeAlarm++));
     const int index = found < 0 ? 0 : found;
-    EditInc->setText(QString::number(index + 1));
-    return fAlarmsList.at(index);
+    return {fAlarmsList.at(index), index + 1};
 }
 
 // ---- settings file, activation and layout ----

@@ -75,13 +75,17 @@ private:
     void buildDebugButtons();
     void connectHandlers();
 
-    // Header block, pause, then the body as afterPause makes it.
-    void sendAfterPause(const QString& header, std::function<void()> afterPause, const QString& key = {});
+    // Header block, pause, then the body as afterPause makes it. The operation is refused whole,
+    // reported and nothing written, when the header or the body (bodyAsSent, or one as long)
+    // cannot fit the output buffer: a header alone is a request cut short on the wire. True when queued.
+    bool sendAfterPause(const QString& header, const QString& bodyAsSent, std::function<void()> afterPause,
+                        const QString& key = {});
     // A fixed template, read as text unless a line is named, after the first header block.
     void sendFixed(const QString& name, int line = 0);
     void startAutomatic(bool fromScan);
-    void sendAutomatic(int bed);
-    QString GetAlarm();
+    void sendAutomatic(int bed, const QString& alarm);
+    // The next folder alarm of the code cycle and its 1-based position.
+    std::pair<QString, int> GetAlarm();
     bool admitFile(const QString& name, QString& copyRegister);
     int randomBed();
     QString settingsPath(TAppContext::TFileUse use) const;

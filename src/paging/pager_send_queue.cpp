@@ -16,10 +16,13 @@ TPagerSendQueue::TPagerSendQueue(Send send, QObject* parent)
     connect(fPause, &QTimer::timeout, this, &TPagerSendQueue::endPause);
 }
 
+bool TPagerSendQueue::holds(const QString& key) const {
+    return std::any_of(fWaiting.begin(), fWaiting.end(),
+                       [&key](const TOperation& operation) { return operation.key == key; });
+}
+
 void TPagerSendQueue::enqueue(const QString& header, std::function<void()> afterPause, const QString& key) {
-    if (!key.isEmpty() && std::any_of(fWaiting.begin(), fWaiting.end(),
-                                      [&key](const TOperation& operation) { return operation.key == key; }))
-        return;
+    if (!key.isEmpty() && holds(key)) return;
     if (fWaiting.size() >= kMaxWaiting)
         throw TError(QStringLiteral("%1 pager requests are already waiting to be sent; this one is dropped")
                          .arg(fWaiting.size()));

@@ -30,6 +30,8 @@ public:
     // Ends the running pause at once.
     void endPause();
 
+    // An operation with this key waits its turn (not yet started).
+    bool holds(const QString& key) const;
     bool pausing() const { return fPausing; }
     std::size_t waiting() const { return fWaiting.size(); }
     QTimer* pauseTimer() const { return fPause; }

@@ -148,8 +148,13 @@ void TWebAlarmInstrumentFrame::TimerHttpTimer() {
 
 void TWebAlarmInstrumentFrame::closePhase() {
     TWebAlarmKillScript::ensure();
+    const QString script = TWebAlarmKillScript::path();
+    // Only a step carried out is listed; a failed one ends the cycle, as a file error does.
+    if (!TDialogs::current().runScript(script)) {
+        reportError(QStringLiteral("Cannot run the script \"%1\" that ends the browser").arg(script));
+        return;
+    }
     list(TWebAlarmCycle::stopWord());
-    TDialogs::current().runScript(TWebAlarmKillScript::path());
     startCycleTimer(TWebAlarmCycle::intervalMs(edOpen->text(), TWebAlarmCycle::kDefaultOpenSeconds));
 }
 
@@ -159,9 +164,12 @@ void TWebAlarmInstrumentFrame::openNext() {
         return;
     }
     const TWebAlarmCycle::TOpening opening = TWebAlarmCycle::next(edUrl->text());
+    if (!TDialogs::current().openAddress(opening.address)) {
+        reportError(QStringLiteral("Cannot open the address \"%1\"").arg(opening.address));
+        return;
+    }
     edUrl->setText(opening.address);
     list(opening.word);
-    TDialogs::current().openAddress(opening.address);
     ++fOpened;
     // The pause between openings runs on the event loop, so the window stays responsive.
     TimerWait->start();

@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <QProcess>
 #include <cstdio>
 #include <mutex>
 
@@ -50,10 +51,43 @@ QString TConsoleDialogs::openFileName(const QString&, const QString&, const QStr
     return {};
 }
 
-bool TConsoleDialogs::openAddress(const QString&) {
-    return false;
+bool TConsoleDialogs::openAddress(const QString& address) {
+    return TShell::openAddress(address);
 }
 
-bool TConsoleDialogs::runScript(const QString&) {
-    return false;
+bool TConsoleDialogs::runScript(const QString& path) {
+    return TShell::runScript(path);
+}
+
+bool TShell::openAddress(const QString& address) {
+#if defined(Q_OS_WIN)
+    return QProcess::startDetached(QStringLiteral("rundll32"),
+                                   {QStringLiteral("url.dll,FileProtocolHandler"), address});
+#elif defined(Q_OS_MACOS)
+    return QProcess::startDetached(QStringLiteral("open"), {address});
+#else
+    for (const QString& command :
+         qEnvironmentVariable("BROWSER").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        QStringList words = QProcess::splitCommand(command);
+        if (words.isEmpty()) continue;
+        bool placed = false;
+        for (QString& word : words)
+            if (word.contains(QLatin1String("%s"))) {
+                word.replace(QLatin1String("%s"), address);
+                placed = true;
+            }
+        if (!placed) words << address;
+        const QString program = words.takeFirst();
+        if (QProcess::startDetached(program, words)) return true;
+    }
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {address});
+#endif
+}
+
+bool TShell::runScript(const QString& path) {
+#ifdef Q_OS_WIN
+    return QProcess::startDetached(path, {});
+#else
+    return QProcess::startDetached(QStringLiteral("/bin/sh"), {path});
+#endif
 }

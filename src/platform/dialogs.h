@@ -35,7 +35,20 @@ private:
     QStringList fFileAnswers;
 };
 
-// Writes messages and errors to stderr and declines everything else.
+// The shell's "open" done without the desktop services: each a child process that is
+// started and not waited for. False when it cannot be started.
+class TShell {
+public:
+    // Windows: the URL handler; macOS: open; elsewhere each command of $BROWSER in turn
+    // (colon-separated, "%s" standing for the address, else the address added last),
+    // then xdg-open.
+    static bool openAddress(const QString& address);
+    // A script needs neither an execute bit nor a first "#!" line: it is run by /bin/sh.
+    static bool runScript(const QString& path);
+};
+
+// Writes messages and errors to stderr, opens addresses and runs scripts through the
+// shell, and declines the file dialog.
 class TConsoleDialogs : public TDialogs {
 public:
     void showMessage(const QString& text) override;

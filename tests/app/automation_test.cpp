@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/frame_factory.h"
 #include "app/main_form.h"
+#include "app/traffic_journal.h"
 #include "core/instrument_frame.h"
 #include "platform/dialogs.h"
 #include "recording_dialogs.h"
@@ -47,6 +49,8 @@ public:
         eKey = add(new QLineEdit("97531864", body()), "eKey");
         eKey->setEchoMode(QLineEdit::PasswordEchoOnEdit);
         bOff->setEnabled(false);
+        bDebug = add(new QPushButton("Debug", body()), "bDebug");
+        bDebug->hide();
     }
 
     template <class W>
@@ -62,6 +66,7 @@ public:
     QListWidget* lbPages;
     QPushButton* bSend;
     QPushButton* bOff;
+    QPushButton* bDebug;
     QLineEdit* eKey;
     QStringList seen;
 };
@@ -128,7 +133,11 @@ TEST_F(Automation, ActionsThatCannotBeDoneStopWithTheReason) {
         {{"click nothing"}, "error: unknown control nothing"},
         {{"click lHeader"}, "error: wrong kind"},
         {{"load Axis", "choose cbMode Peer"}, "error: no such item: Peer"},
-        {{"load Axis", "click bOff"}, "error: disabled control bOff"},
+        {{"load Axis", "tick cbEnabled", "click bOff"}, "error: disabled control bOff"},
+        // A user clicks neither a button hidden itself nor one in a body that Enable hides.
+        {{"load Axis", "tick cbEnabled", "click bDebug"}, "error: hidden control bDebug"},
+        {{"load Axis", "click bSend"}, "error: hidden control bSend"},
+        {{"load Axis", "expect Cozy RX x"}, "error: unknown panel Cozy"},
         {{"load Axis", "load Cozy Baby", "click bSend"}, "error: unknown control bSend: several panels"},
         {{"load Nowhere"}, "error: no such instrument: Nowhere; valid names: BD Alaris Infusion Pump, "},
         {{"jump"}, "error: unknown action: jump"},
@@ -143,7 +152,8 @@ TEST_F(Automation, ActionsThatCannotBeDoneStopWithTheReason) {
 }
 
 TEST_F(Automation, PanelControlsAreReachedByPanelName) {
-    ASSERT_TRUE(run({"load Axis", "load Cozy Baby", "click CozyBaby.bSend", "set Axis.ePort 9001"}));
+    ASSERT_TRUE(run({"load Axis", "load Cozy Baby", "tick CozyBaby.cbEnabled", "click CozyBaby.bSend",
+                     "set Axis.ePort 9001"}));
     EXPECT_EQ(panel(1)->seen, QStringList{"send"});
     EXPECT_EQ(panel(0)->ePort->text(), "9001");
 }
@@ -180,6 +190,28 @@ TEST_F(Automation, WaitLetsTheEventLoopRun) {
     QTimer::singleShot(50, [&] { fired = true; });
     ASSERT_TRUE(run({"wait 120"}));
     EXPECT_TRUE(fired);
+}
+
+// A coarse timer fires up to 5 % early; a line that comes just in time must still count.
+TEST_F(Automation, ExpectationsAndWaitsNeverEndBeforeTheirTime) {
+    TTrafficJournal traffic;
+    for (const char* action : {"expect RX nothing within 200", "wait 200"}) {
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(action);
+            TAutomation automation(
+                *form, {action}, false, [](const QString&) {}, [](const QString&) {});
+            automation.setTraffic(&traffic);
+            double reported = -1;
+            QObject::connect(&automation, &TAutomation::expectationDone,
+                             [&](const QString&, double seconds, const QString&) { reported = seconds; });
+            QElapsedTimer clock;
+            clock.start();
+            automation.start();
+            ASSERT_TRUE(waitUntil([&] { return automation.finished(); }));
+            EXPECT_GE(clock.elapsed(), 200);
+            if (QByteArray(action).startsWith("expect")) EXPECT_GE(reported, 0.2);
+        }
+    }
 }
 
 TEST_F(Automation, QuitClosesTheWindowAfterListing) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <thread>
 
@@ -104,6 +105,31 @@ TEST(Expectation, MatchesDirectionPanelAndPrintableText) {
     event.rx = true;
     event.panel = "Axis2";
     EXPECT_FALSE(expectation.matches(event));
+}
+
+TEST(TrafficEvent, TheCaptureTimeIsIso8601WithItsOffsetFromUtc) {
+    const QDate date(2026, 12, 16);
+    const QTime time(22, 19, 45, 803);
+    const struct {
+        QDateTime at;
+        const char* written;
+    } cases[] = {
+        {QDateTime(date, time, Qt::OffsetFromUTC, 3600), "2026-12-16T22:19:45.803+01:00"},
+        {QDateTime(date, time, Qt::OffsetFromUTC, -(4 * 3600 + 30 * 60)), "2026-12-16T22:19:45.803-04:30"},
+        {QDateTime(date, time, Qt::UTC), "2026-12-16T22:19:45.803+00:00"},
+    };
+    TTrafficEvent event;
+    for (const auto& c : cases) {
+        event.time = c.at;
+        EXPECT_EQ(event.toJson().value("time").toString(), c.written);
+    }
+    // Local time, as the panels stamp it, says its own offset too.
+    event.time = QDateTime(date, time);
+    const QString local = event.toJson().value("time").toString();
+    EXPECT_TRUE(QRegularExpression("^2026-12-16T22:19:45\\.803[+-]\\d\\d:\\d\\d$").match(local).hasMatch())
+        << local.toStdString();
+    EXPECT_EQ(QDateTime::fromString(local, Qt::ISODateWithMs).toMSecsSinceEpoch(),
+              event.time.toMSecsSinceEpoch());
 }
 
 TEST(JUnitReport, ReadsBackWithCountsAndEscapedTexts) {

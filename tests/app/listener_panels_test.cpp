@@ -89,7 +89,7 @@ protected:
 
     QString status() const {
         panel->refreshStatus();
-        return panel->findChild<QLabel*>(QStringLiteral("lStatus"))->text();
+        return panel->findChild<QLabel*>(QStringLiteral("lConnection"))->text();
     }
 
     TTempWorkingFolder folder;

@@ -253,10 +253,10 @@ TEST_F(MainForm, APanelWhoseDefaultPortIsTakenByAnotherSaysSo) {
     load(*form, "Dedalus Ormaweb");
     const auto panels = form->panels();
     ASSERT_EQ(panels.size(), 3);
-    EXPECT_EQ(panels[0]->findChild<QLabel*>("lStatus")->text(), "");
-    EXPECT_EQ(panels[1]->findChild<QLabel*>("lStatus")->text(),
+    EXPECT_EQ(panels[0]->findChild<QLabel*>("lConnection")->text(), "");
+    EXPECT_EQ(panels[1]->findChild<QLabel*>("lConnection")->text(),
               "Warning: port 5020 is also the default of Tetronik Oscar");
-    EXPECT_EQ(panels[2]->findChild<QLabel*>("lStatus")->text(), "");
+    EXPECT_EQ(panels[2]->findChild<QLabel*>("lConnection")->text(), "");
 }
 
 TEST_F(MainForm, TheWindowRemembersItsGeometry) {

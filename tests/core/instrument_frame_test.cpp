@@ -106,7 +106,7 @@ TEST(InstrumentFrame, AnErrorInAHandlerNamesTheInstrumentAndStaysInTheStatusLine
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(TRecordingDialogs::instance().errors(),
               QStringList{"GE Carescape B650: Cannot listen on TCP port 5123: taken"});
-    EXPECT_EQ(frame.findChild<QLabel*>("lStatus")->text(),
+    EXPECT_EQ(frame.findChild<QLabel*>("lConnection")->text(),
               "Last error: Cannot listen on TCP port 5123: taken");
 }
 
@@ -117,7 +117,7 @@ TEST(InstrumentFrame, StatusLineFollowsAWatchedServer) {
     frame.watch(server);
     auto status = [&] {
         frame.refreshStatus();
-        return frame.findChild<QLabel*>("lStatus")->text();
+        return frame.findChild<QLabel*>("lConnection")->text();
     };
     EXPECT_EQ(status(), "Not listening");
     server->listenOn(0);
@@ -141,7 +141,7 @@ TEST(InstrumentFrame, StatusLineFollowsAWatchedClientPort) {
     frame.watch(port);
     auto status = [&] {
         frame.refreshStatus();
-        return frame.findChild<QLabel*>("lStatus")->text();
+        return frame.findChild<QLabel*>("lConnection")->text();
     };
     EXPECT_EQ(status(), "Not connected");
     TFakeServer middleware;

@@ -193,7 +193,7 @@ TEST_F(ArticSunFrameTest, PortInUseIsReportedAndTheNextSendTriesAgain) {
 TEST_F(ArticSunFrameTest, ListensOnIPv4OnlyAndItsStatusLineSaysSo) {
     auto statusLine = [this] {
         panel->refreshStatus();
-        return control<QLabel>("lStatus")->text();
+        return control<QLabel>("lConnection")->text();
     };
     EXPECT_EQ(statusLine(), "Not listening");
     const quint16 listening = open();

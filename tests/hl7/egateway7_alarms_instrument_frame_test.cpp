@@ -202,7 +202,7 @@ TEST_F(EGateway7Panel, AMessageTooLongForThePortStopsItsReplayOnly) {
 TEST_F(EGateway7Panel, TheStatusLineSaysWhichPortsAreConnected) {
     auto statusLine = [this] {
         panel->refreshStatus();
-        return control<QLabel>("lStatus")->text();
+        return control<QLabel>("lConnection")->text();
     };
     EXPECT_EQ(statusLine(), "Not connected \u00b7 Not connected");
     click("cAuto");

@@ -200,6 +200,20 @@ TEST_F(ExpriviaPanel, AMissingLogIsNamedAndNothingIsSent) {
     EXPECT_EQ(middleware.connectionCount(), 0);
 }
 
+TEST_F(ExpriviaPanel, AMarkerInsideAMessageReleasesNoFragmentOfIt) {
+    const QByteArray inner = "\x0bMSH|^~\\&|EXPRIVIA|HIS\r\nOBX|1|ST|RX:inner\r\n\x1c";
+    writeLog("MagAccService.20240315", "10:00:01 RX: " + inner + "\r\n10:00:01 TX: " + kAnswer +
+                                           "\r\n10:00:02 RX: " + logged(2) + "\r\n");
+    click("bSend");
+    const QByteArray first = "\x0bMSH|^~\\&|EXPRIVIA|HIS\r\n\nOBX|1|ST|RX:inner\r\n\n\x1c\r\n";
+    EXPECT_EQ(take(first.size()), first);
+    middleware.send(kAnswer);
+    EXPECT_EQ(take(onWire(2).size()), onWire(2)) << "the next message whole, not the rest of the first";
+    middleware.send(kAnswer);
+    EXPECT_TRUE(waitUntil([&] { return status() == "FINE"; })) << qPrintable(status());
+    expectSilence();
+}
+
 TEST_F(ExpriviaPanel, AMarkerWithoutFsSendsNothingAndWaitsForInvio) {
     writeLog("MagAccService.20240315", "10:00:00 RX: \x0bMSH|^~\\&|EXPRIVIA\r\nPID|||1\r\n");
     click("bSend");

@@ -4,11 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <chrono>
 
+#include "cpu_time.h"
 #include "hl7/exprivia_log.h"
 #include "hl7/exprivia_pacing.h"
 #include "platform/errors.h"
 #include "temp_folder.h"
+
+using namespace std::chrono_literals;
 
 TEST(ExpriviaTrace, FramesStartOneCharacterAfterTheMarkerAndEndWithFs) {
     TExpriviaTrace trace(
@@ -34,6 +39,63 @@ TEST(ExpriviaTrace, AMarkerWithoutFsGivesNoFrameAndKeepsTheRest) {
     TExpriviaTrace none(QStringLiteral("nothing here"));
     EXPECT_EQ(none.nextFrame(), QString());
     EXPECT_TRUE(none.isEmpty());
+}
+
+// Every frame a replay takes, in order, until the trace is empty.
+QStringList replay(const QString& log) {
+    TExpriviaTrace trace(log);
+    QStringList frames;
+    do frames << trace.nextFrame();
+    while (!trace.isEmpty());
+    return frames;
+}
+
+TEST(ExpriviaTrace, TheNextMarkerIsLookedForAfterTheFrameJustTaken) {
+    struct Case {
+        const char* name;
+        QString log;
+        QStringList frames;
+    };
+    const Case cases[] = {
+        {"a marker inside a message",
+         QStringLiteral("RX: \x0bMSH|1\r\nOBX|1|ST|RX:inner\r\n\x1c\r\nTX: ack\r\nRX: \x0bMSH|2\x1c"),
+         {QStringLiteral("\x0bMSH|1\r\nOBX|1|ST|RX:inner\r\n\x1c"), QStringLiteral("\x0bMSH|2\x1c"),
+          QString()}},
+        {"a marker inside the last message",
+         QStringLiteral("RX: A|RX:B\x1c"),
+         {QStringLiteral("A|RX:B\x1c"), QString()}},
+        {"a frame runs over a later marker to the first FS",
+         QStringLiteral("RX: A\rRX: B\x1c\rRX: C\x1c"),
+         {QStringLiteral("A\rRX: B\x1c"), QStringLiteral("C\x1c"), QString()}},
+        {"a marker right after the last FS",
+         QStringLiteral("RX: A\x1cRX:"),
+         {QStringLiteral("A\x1c"), QString()}},
+        {"an FS right after the skipped character",
+         QStringLiteral("RX:_\x1cRX:_\x1c"),
+         {QStringLiteral("\x1c"), QStringLiteral("\x1c"), QString()}},
+        {"markers without any FS",
+         QStringLiteral("RX: a RX: b RX: c"),
+         {QString(), QString(), QString(), QString()}},
+        {"no marker at all", QStringLiteral("TX: A\x1c"), {QString()}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(replay(c.log), c.frames) << c.name;
+}
+
+// A day log of markers without FS: a frame search that started over from each marker
+// would read the rest of the log once per marker and hold the window for minutes.
+TEST(ExpriviaTrace, ALogOfMarkersWithoutFsIsReadOnce) {
+    const QString log = QStringLiteral("RX: ").repeated(256 * 1024);
+    const auto before = processCpuTime();
+    const QStringList frames = replay(log);
+    EXPECT_EQ(frames.size(), 256 * 1024);
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](const QString& f) { return f.isEmpty(); }));
+    // Generous: a single pass takes milliseconds, a pass per marker hours.
+    EXPECT_LT(processCpuTime() - before, 10s);
+
+    // The same log with one FS at its end still gives a single frame, from the first marker.
+    const QStringList ended = replay(log + QChar(0x1c));
+    ASSERT_EQ(ended.size(), 2);
+    EXPECT_EQ(ended.first().size(), log.size() - 4 + 1);
 }
 
 TEST(ExpriviaTrace, FramesAreCutAtEveryCr) {

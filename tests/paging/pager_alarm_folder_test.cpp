@@ -58,10 +58,12 @@ TEST(PagerAlarmFolder, ScanAdmitsByImageExclusionAndFilter) {
 TEST(PagerAlarmFolder, CodesAreAddedOnceInTheOrderMet) {
     QStringList codes;
     QString joined;
-    for (const char* code : {"HR=80", "Brady C", "HR=80", "HR", "", "Brady"})
+    for (const char* code : {"HR=80", "Brady C", "HR=80", "HR", "", "Brady", ""})
         TPagerAlarmFolder::addCode(codes, joined, code);
-    EXPECT_EQ(codes, QStringList({"HR=80", "Brady C"})) << "a code inside an earlier one counts as present";
-    EXPECT_EQ(joined, "|HR=80|Brady C");
+    EXPECT_EQ(codes, QStringList({"HR=80", "Brady C", "", ""}))
+        << "a code inside an earlier one counts as present, an empty one never";
+    EXPECT_EQ(joined, "|HR=80|Brady C||");
+    EXPECT_EQ(TPagerAlarmFolder::firstWith({"a HR=80"}, ""), -1) << "no alarm holds an empty code";
     EXPECT_EQ(TPagerAlarmFolder::firstWith({"a HR=80", "b Brady C", "c HR=80"}, "Brady C"), 1);
     EXPECT_EQ(TPagerAlarmFolder::firstWith({"a"}, "HR"), -1);
 }
@@ -77,8 +79,12 @@ TEST(PagerAlarmFolder, ListsAlarmFilesOfTheFolderPartInNameOrderIgnoringCase) {
     ASSERT_TRUE(folder.mkdir("ALARM_dir.xml"));
     const QStringList expected{"ALARM_a.xml", "alarm_b.XML", "Alarm_C.xml"};
     EXPECT_EQ(TPagerAlarmFolder::list(root.path() + "/"), expected);
-    // Without a trailing separator the last part is taken for a file name.
-    EXPECT_EQ(TPagerAlarmFolder::list(root.path() + "/ALARM_a.xml"), expected);
+    // A folder text without its final separator is completed with one: the folder itself,
+    // not its parent, is listed, and its files are opened inside it.
+    EXPECT_EQ(TPagerAlarmFolder::list(root.path()), expected);
+    EXPECT_EQ(TPagerAlarmFolder::filePath(root.path(), "ALARM_a.xml"), root.path() + "//ALARM_a.xml");
+    EXPECT_EQ(TPagerAlarmFolder::filePath(root.path() + "/", "ALARM_a.xml"), root.path() + "//ALARM_a.xml");
+    EXPECT_TRUE(TPagerAlarmFolder::list(root.path() + "/ALARM_a.xml").isEmpty());
     EXPECT_TRUE(TPagerAlarmFolder::list(root.path() + "/missing/").isEmpty());
 }
 

@@ -29,3 +29,14 @@ TEST(PagerGatewayHeadless, AScriptSendsAManualAlarmAndQuits) {
     const QString out = program.out();
     EXPECT_TRUE(out.contains("TX: ") && out.contains("POST / HTTP/1.1[CR][LF]")) << out.toStdString();
 }
+
+// The status code caption keeps its own name, and the debug buttons are out of reach
+// without "debug", as they are for a user.
+TEST(PagerGatewayHeadless, OwnNamesStayReachableAndHiddenButtonsCannotBeClicked) {
+    const TTessalyProcess::TResult result = TTessalyProcess::run(
+        {"--headless", "--do", "load NK Pager Gateway", "--do", "tick NKPagerGateway.cbEnabled", "--do",
+         "dump NKPagerGateway.lStatus", "--do", "click NKPagerGateway.btnAll", "--do", "quit"});
+    EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains("NKPagerGateway.lStatus: STATUS CODE\n")) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains("error: hidden control btnAll")) << result.err.toStdString();
+}

@@ -382,6 +382,62 @@ TEST_F(PagerPanelTest, CodesOutliveARescanAndACodeWithoutAlarmFallsBackToTheFirs
     EXPECT_EQ(sent, QStringList({"{b}1", "{b}1", "{c}2"}));
 }
 
+// An alarm without a description and one whose description ends at its third bar both
+// give an empty code; it takes its turn in the cycle like any other.
+TEST_F(PagerPanelTest, AnEmptyCodeTakesItsTurnAndSendsTheFirstAlarm) {
+    QByteArray withoutDescription = alarmFile("{1}", "gone");
+    withoutDescription.replace("<Description>gone</Description>", "");
+    writeAlarm("ALARM_1.xml", withoutDescription);
+    writeAlarm("ALARM_2.xml", alarmFile("{2}", "ICU-001|P|1|HR=80"));
+    writeAlarm("ALARM_3.xml", alarmFile("{3}", "ICU-001|P|1|"));
+    openFolder("ICU");
+    EXPECT_EQ(panel->CodeAlarms(), QStringList({"", "HR=80", ""}));
+    box("AutoAlarm")->setChecked(true);
+    const QByteArray header2 = TPagerTemplates::asText("Memohttp2").toLatin1();
+    QStringList sent;
+    for (int tick = 0; tick < 5; ++tick) {
+        if (tick > 0) panel->TimerAlarmTimer();
+        const QByteArray body = sendPaused(header2, "</ImageInfo>\r");
+        sent << QString::fromLatin1(body.mid(body.indexOf("<RequestID>") + 11, 3)) + edit("EditInc")->text();
+    }
+    EXPECT_EQ(sent, QStringList({"{1}1", "{2}2", "{1}1", "{1}1", "{2}2"}));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+// The gateway would read a header that announces a body that never comes.
+TEST_F(PagerPanelTest, AnAlarmTooLargeForTheOutputBufferIsRefusedBeforeItsHeader) {
+    const QByteArray big =
+        alarmFile("{9}", "ICU-001|P|1|HR=80").replace("iVBORw0KGgo=", QByteArray(300 * 1024, 'A'));
+    writeAlarm("ALARM_big.xml", big);
+    openFolder("ICU");
+    ASSERT_EQ(panel->AlarmsList().size(), 1);
+    box("AutoAlarm")->setChecked(true);
+    EXPECT_TRUE(timer("TimerAlarm")->isActive()) << "the cycle goes on";
+    runEventLoop(200ms);
+    EXPECT_EQ(fServer.connectionCount(), 0);
+    EXPECT_EQ(fServer.received(), QByteArray());
+    EXPECT_FALSE(panel->sendQueue().pausing());
+    ASSERT_EQ(errors().size(), 1);
+    const QString error = errors().first();
+    EXPECT_TRUE(error.startsWith(kName + ": ")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::number(asSent(big).size()))) << error.toStdString();
+    EXPECT_TRUE(error.contains("10000")) << error.toStdString();
+    EXPECT_EQ(label("LabelAlarm"), "-");
+    EXPECT_EQ(trace(QDate(2022, 9, 6)), "") << "the start empties the trace, the refused alarm adds nothing";
+    EXPECT_EQ(panel->LastAlarm(), "");
+}
+
+TEST_F(PagerPanelTest, AFolderTextWithoutItsSeparatorIsRead) {
+    writeAlarm("ALARM_1.xml", alarmFile("{1}", "ICU-001|P|1|HR=80"));
+    open({}, [&] {
+        edit("EditALarm")->setText(fRoot.path() + "/alarms");
+        edit("eFilter")->setText("ICU");
+        click("sManualy");
+    });
+    EXPECT_EQ(panel->AlarmsList().size(), 1);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
 TEST_F(PagerPanelTest, FolderAlarmsAreSentWithBedAndVelmoraxRewrittenAndTraced) {
     const QDateTime at(QDate(2022, 9, 6), QTime(10, 15, 30, 123));
     TFixedClock clock(at);

@@ -257,6 +257,36 @@ TEST_F(WebAlarmFrameTest, AMissingScriptFolderIsReportedAndTheCycleStops) {
     EXPECT_TRUE(scripts().isEmpty());
 }
 
+// A step that was not carried out must not be listed as if it had been.
+TEST_F(WebAlarmFrameTest, AStepTheShellCannotStartIsReportedUnlistedAndEndsTheCycle) {
+    struct Case {
+        const char* name;
+        const char* close;
+        QString named;
+    };
+    const Case cases[] = {
+        {"an opening", "5", QStringLiteral("\"http://h/Logout\"")},
+        {"the script", "03", '"' + TWebAlarmKillScript::path() + '"'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePanel();
+        TRecordingDialogs::instance().clear();
+        TRecordingDialogs::instance().setShellWorks(false);
+        edit("edClose")->setText(QLatin1String(c.close));
+        applyClient(QStringLiteral("http://h/Save"));
+        start();
+        tick();
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors().first().startsWith("WebAlarm: ")) << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().contains(c.named)) << errors().first().toStdString();
+        EXPECT_TRUE(memo().isEmpty());
+        EXPECT_EQ(edit("edUrl")->text(), "http://h/Save");
+        EXPECT_FALSE(cycle()->isActive());
+        EXPECT_FALSE(pause()->isActive());
+    }
+}
+
 TEST_F(WebAlarmFrameTest, ZeroSecondsNeverSpinTheTimer) {
     edit("edOpen")->setText(QStringLiteral("0"));
     edit("edClose")->setText(QStringLiteral("00"));

@@ -18,14 +18,21 @@ QString TRecordingDialogs::openFileName(const QString&, const QString&, const QS
 
 bool TRecordingDialogs::openAddress(const QString& address) {
     std::lock_guard lock(fLock);
+    if (!fShellWorks) return false;
     fAddresses << address;
     return true;
 }
 
 bool TRecordingDialogs::runScript(const QString& path) {
     std::lock_guard lock(fLock);
+    if (!fShellWorks) return false;
     fScripts << path;
     return true;
+}
+
+void TRecordingDialogs::setShellWorks(bool works) {
+    std::lock_guard lock(fLock);
+    fShellWorks = works;
 }
 
 QStringList TRecordingDialogs::messages() const {
@@ -54,6 +61,7 @@ void TRecordingDialogs::clear() {
     fErrors.clear();
     fAddresses.clear();
     fScripts.clear();
+    fShellWorks = true;
     clearFileAnswers();
 }
 

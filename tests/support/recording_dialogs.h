@@ -18,6 +18,8 @@ public:
     QStringList errors() const;
     QStringList addresses() const;
     QStringList scripts() const;
+    // Whether opening an address and running a script start anything; a refused one is not recorded.
+    void setShellWorks(bool works);
     void clear();
 
     // The instance the test main installed.
@@ -29,4 +31,5 @@ protected:
 private:
     mutable std::mutex fLock;
     QStringList fMessages, fErrors, fAddresses, fScripts;
+    bool fShellWorks = true;
 };
