@@ -209,7 +209,9 @@ TEST_F(Automation, ExpectationsAndWaitsNeverEndBeforeTheirTime) {
             automation.start();
             ASSERT_TRUE(waitUntil([&] { return automation.finished(); }));
             EXPECT_GE(clock.elapsed(), 200);
-            if (QByteArray(action).startsWith("expect")) EXPECT_GE(reported, 0.2);
+            if (QByteArray(action).startsWith("expect")) {
+                EXPECT_GE(reported, 0.2);
+            }
         }
     }
 }

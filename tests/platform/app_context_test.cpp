@@ -83,8 +83,9 @@ TEST(AppContext, AnInstalledCopyWritesToTheUserDataFolderEvenWhenItCouldWriteBes
             << c.beside.toStdString();
         EXPECT_EQ(TAppContext::pathOrUserData(c.beside, Use::Write, writable), expected)
             << c.beside.toStdString();
-        if (!QFile::exists(c.beside))
+        if (!QFile::exists(c.beside)) {
             EXPECT_EQ(TAppContext::pathOrUserData(c.beside, Use::Read, writable), expected)
                 << c.beside.toStdString();
+        }
     }
 }
