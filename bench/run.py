@@ -484,7 +484,8 @@ def checks(figures):
             wanted.append((f"{name} under 500 MB", f["value"], lambda v: v < 500))
         elif name.endswith("slowest pump reply"):
             wanted.append((f"{name} within 1 s", f["value"], lambda v: v < 1000))
-    return [f"{'ok    ' if v is not None and test(v) else 'MISSED'} {text} ({number(v)})" for text, v, test in wanted]
+    verdict = lambda v, test: "not run " if v is None else "ok     " if test(v) else "MISSED "
+    return [f"{verdict(v, test)}{text} ({number(v)})" for text, v, test in wanted]
 
 
 def compare(old_path, new_path):
