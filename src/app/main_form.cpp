@@ -365,7 +365,7 @@ void TMainForm::flushTraffic() {
     for (const TTrafficEntry& entry : entries) bytes += backlogBytes(entry);
     TUiBacklog::done(entries.size(), bytes);
     if (isSignalConnected(QMetaMethod::fromSignal(&TMainForm::trafficLine)))
-        for (const TTrafficEntry& entry : entries) emit trafficLine(TTrafficModel::line(entry));
+        for (const TTrafficEntry& entry : entries) emit trafficLine(TTrafficModel::shownLine(entry));
     Memo1->append(std::move(entries));
 }
 

@@ -63,10 +63,19 @@ QStringList TTrafficModel::lines() const {
 }
 
 QString TTrafficModel::shownMessage(const QString& aText) {
+    return shownMessage(aText, aText.size());
+}
+
+QString TTrafficModel::shownMessage(const QString& aText, qsizetype aLength) {
     const QString shown = TStringUtils::printable(aText.left(kShownLimit));
-    if (shown.size() <= kShownLimit && aText.size() <= kShownLimit) return shown;
+    if (shown.size() <= kShownLimit && aLength <= kShownLimit) return shown;
     // Control characters grow fivefold when named; the cell stays at the limit all the same.
-    return shown.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(aText.size());
+    return shown.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(aLength);
+}
+
+QString TTrafficModel::shownLine(const TTrafficEntry& aEntry) {
+    return (aEntry.rx ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) + aEntry.time + ' ' +
+           shownMessage(aEntry.text);
 }
 
 int TTrafficModel::rowCount(const QModelIndex& parent) const {

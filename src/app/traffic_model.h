@@ -41,6 +41,10 @@ public:
     QStringList lines() const;
     // The message column's text: printable, cut at kShownLimit.
     static QString shownMessage(const QString& aText);
+    // The same for a text aLength characters long of which aText is the start.
+    static QString shownMessage(const QString& aText, qsizetype aLength);
+    // The pane line with the message as the column shows it.
+    static QString shownLine(const TTrafficEntry& aEntry);
     // Every instrument that reported a line, in order of first appearance.
     const QStringList& instruments() const { return fInstruments; }
 
