@@ -26,6 +26,7 @@
 #include "app/traffic_journal.h"
 #include "app/traffic_view.h"
 #include "core/message_notification.h"
+#include "core/string_utils.h"
 #include "cpu_time.h"
 #include "descriptor_squeeze.h"
 #include "fake_client.h"
@@ -230,12 +231,27 @@ TEST_F(ControlServerTest, ControlsAfterAHundredMebibytesOfTrafficAreQuickAndSmal
         qsizetype length;
     } cut[] = {{"eBig", 1024 * 1024}, {"mBig", 50 * 40001}};
     for (const auto& c : cut) {
+        const QString whole = c.name == "eBig" ? megabyte : memo->toPlainText();
         EXPECT_EQ(values[c.name].left(64 * 1024),
-                  (c.name == "eBig" ? megabyte : memo->toPlainText()).left(64 * 1024))
+                  TStringUtils::printable(whole.left(64 * 1024)).left(64 * 1024))
             << c.name.toStdString();
         EXPECT_TRUE(values[c.name].endsWith(QStringLiteral(" \u2026 (%1 characters in all)").arg(c.length)))
             << values[c.name].right(60).toStdString();
     }
+}
+
+TEST_F(ControlServerTest, TrafficLinesOnStdoutAreCutAsThePaneShowsThem) {
+    QStringList written;
+    QObject::connect(form.get(), &TMainForm::trafficLine, [&](const QString& line) { written << line; });
+    const QString text = "14.05.33 " + QString(1024 * 1024, 'x');
+    form->OnMessageNotification(std::make_unique<TMessageNotification>(text, true));
+    form->OnMessageNotification(std::make_unique<TMessageNotification>("14.05.33 status?\r", true));
+    form->flushTraffic();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written[0].contains(' ' + text.left(64 * 1024 - 9)));
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral("x \u2026 (%1 characters in all)").arg(text.size())))
+        << written[0].right(60).toStdString();
+    EXPECT_TRUE(written[1].endsWith(" 14.05.33 status?[CR]")) << written[1].toStdString();
 }
 
 TEST_F(ControlServerTest, TrafficPagesAreBoundedInBytesAndCountAndChainedByNext) {
