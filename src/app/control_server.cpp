@@ -84,7 +84,7 @@ bool isApiPath(const QByteArray& path) {
 }  // namespace
 
 // The connections of the control API, on the server's own thread. Each connection
-// holds a slot from accept until its answer is written; when every slot is held,
+// holds a slot from accept until its answer is handed over; when every slot is held,
 // the connection that has been reading its head the longest makes room (503), as
 // it is the likeliest to be stuck; when none is reading a head, the newcomer gets
 // the 503. A head has kHeadMs from accept, so slow clients cannot keep the slots.
@@ -129,7 +129,7 @@ private:
 
     void accept() {
         while (QTcpSocket* socket = fServer.nextPendingConnection()) {
-            // Held slots first, then closing connections: all of them hold descriptors.
+            // Connections writing their answer are on their way out and hold no slot.
             if (qsizetype(fHeld.size()) >= fSlots && !evictOldestHead()) {
                 finish(socket, new QTimer(socket), tooManyConnections());
                 continue;
