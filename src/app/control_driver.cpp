@@ -10,9 +10,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "app/traffic_model.h"
 #include "app/traffic_view.h"
 #include "core/event_list.h"
 #include "core/string_utils.h"
@@ -43,6 +46,18 @@ int findItem(const QStringList& captions, const QString& item) {
     const int index = item.toInt(&isNumber);
     if (isNumber && index >= 0 && index < captions.size()) return index;
     throw TError("no such item: " + item);
+}
+
+// A document's text as the pane's cell shows a message, reading no further than that.
+QString shownText(const QTextDocument* document) {
+    QString head;
+    for (QTextBlock block = document->begin(); block.isValid() && head.size() <= TTrafficModel::kShownLimit;
+         block = block.next()) {
+        if (block != document->begin()) head += '\n';
+        head += block.text();
+    }
+    // The count includes the last block's separator, which the text does not.
+    return TTrafficModel::shownMessage(head, document->characterCount() - 1);
 }
 
 }  // namespace
@@ -90,8 +105,13 @@ QString TControlDriver::value(const QWidget* control) {
     if (auto* button = qobject_cast<const QAbstractButton*>(control); button && button->isCheckable())
         return button->isChecked() ? "ticked" : "unticked";
     if (auto* list = qobject_cast<const QListWidget*>(control))
-        return list->currentItem() ? TStringUtils::printable(list->currentItem()->text()) : QString();
-    return TStringUtils::printable(text(control).join('\n'));
+        return list->currentItem() ? TTrafficModel::shownMessage(list->currentItem()->text()) : QString();
+    // The pane's lines come from dump and the traffic; its value says how many there are.
+    if (auto* view = qobject_cast<const TTrafficView*>(control))
+        return QString::number(view->model().rowCount());
+    if (auto* memo = qobject_cast<const QPlainTextEdit*>(control)) return shownText(memo->document());
+    if (auto* memo = qobject_cast<const QTextEdit*>(control)) return shownText(memo->document());
+    return TTrafficModel::shownMessage(text(control).join('\n'));
 }
 
 void TControlDriver::set(QWidget* control, const QString& text) {

@@ -12,7 +12,8 @@ public:
     // "button", "check", "radio", "radiogroup", "combo", "edit", "memo", "list",
     // "label"; empty for widgets that are not controls (panels, pictures, scroll areas).
     static QString kind(const QWidget* control);
-    // The control's value on one line, control characters shown by name.
+    // The control's value on one line, control characters shown by name, cut as the
+    // traffic pane cuts a message; the traffic pane's value is its line count.
     static QString value(const QWidget* control);
     // The control's text, line by line, as dump shows it.
     static QStringList text(const QWidget* control);

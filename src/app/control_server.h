@@ -4,23 +4,28 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
+#include <QThread>
 #include <functional>
 
 struct THttpRequest;
-class QTcpSocket;
 class TAutomation;
+class TControlConnections;
 class TMainForm;
 class TTrafficJournal;
 
 // The local HTTP control API of a running program: actions, the controls, the
 // traffic and quit. One request per connection; requests and connections are
 // bounded, and whatever a request holds ends in an answer, never in a crash.
+//
+// Connections live on a thread of their own, which accepts, reads heads, checks
+// the token, serves the traffic and writes every answer; only what touches the
+// window (actions, controls, quit) is handed to the UI thread, already read.
 class TControlServer : public QObject {
     Q_OBJECT
 public:
     // An empty token lets every request in.
     TControlServer(TMainForm& form, TTrafficJournal& traffic, QByteArray token, QObject* parent = nullptr);
+    ~TControlServer() override;
 
     // Called with each automation a request starts, before it runs.
     void setOnAutomation(std::function<void(TAutomation&)> onAutomation) {
@@ -28,12 +33,22 @@ public:
     }
     // Returns an error text, empty when it listens.
     QString listen(const QHostAddress& address, quint16 port);
-    quint16 port() const { return fServer.serverPort(); }
+    quint16 port() const { return fPort; }
+    // Connections held at once.
+    int slotCount() const { return fSlots; }
 
-    static constexpr int kMaxConnections = 32;
+    // Connections held at once under a generous open-files limit; a low limit
+    // gets a quarter of it, as each slot keeps a descriptor back for itself.
+    static constexpr int kMaxSlots = 256;
+    static int slotsFor(int openFilesLimit);
+    // From accept to the end of the request head; then 408.
+    static constexpr int kHeadMs = 2000;
+    // A body that stops coming, or an answer that stops leaving, ends after this.
     static constexpr int kIdleMs = 10000;
     static constexpr int kMaxActions = 1000;
     static constexpr int kMaxTrafficEvents = 1000;
+    // A page's JSON stops growing here; its first event comes whatever its size.
+    static constexpr qsizetype kMaxTrafficBytes = 4 * 1024 * 1024;
 
     // The Bearer token of an Authorization header is the expected one, compared
     // in time that does not depend on where they differ.
@@ -41,24 +56,27 @@ public:
     // The lines of a POST /actions body: plain lines, or a JSON array of strings
     // or {"actions": [...]}. Returns an error text, empty when read.
     static QString readActions(const QByteArray& body, QStringList& actions);
+    // The body of GET /traffic?since=after: {"events": [...], "next": N}, N being
+    // the since of the following page. Any thread.
+    static QByteArray trafficPage(const TTrafficJournal& traffic, qint64 after);
 
 private:
+    friend class TControlConnections;
     using Respond = std::function<void(int status, const QJsonObject& body)>;
 
-    void accept();
-    void read(QTcpSocket* socket);
-    void dispatch(const THttpRequest& request, const Respond& respond);
-    void runActions(const THttpRequest& request, const Respond& respond);
-    static void answer(QTcpSocket* socket, int status, const QJsonObject& body);
-    // A connection that sends or takes nothing for a while is dropped; stopped while actions run.
-    static void watchIdle(QTcpSocket* socket, bool watching);
+    // On the UI thread: the requests that touch the window, token and body checked.
+    void controls(const Respond& respond);
+    void runActions(const QStringList& actions, const Respond& respond);
+    void quit();
 
     TMainForm& fForm;
     TTrafficJournal& fTraffic;
     QByteArray fToken;
     std::function<void(TAutomation&)> fOnAutomation;
-    // Before the server, so its sockets still find them while it is destroyed.
-    int fConnections = 0;
     bool fBusy = false;
-    QTcpServer fServer;
+    int fSlots = 0;
+    quint16 fPort = 0;
+    QThread fThread;
+    // Lives on fThread; deleted there.
+    TControlConnections* fConnections = nullptr;
 };

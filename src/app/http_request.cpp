@@ -78,8 +78,9 @@ THttpRequest::TParse THttpRequest::parse(const QByteArray& bytes) {
         if (length < 0) return failure(400);
         if (length > kMaxBody) return failure(413);
     }
+    parse.headRead = true;
     const qsizetype bodyStart = headEnd + 4;
-    if (bytes.size() - bodyStart < length) return TParse{};
+    if (bytes.size() - bodyStart < length) return parse;
     request.body = bytes.mid(bodyStart, length);
     parse.status = TParse::TStatus::Complete;
     return parse;

@@ -3,7 +3,20 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <mutex>
+
+#include "platform/native_socket.h"
+
+namespace {
+
+std::atomic<int> gReserved{0};
+
+std::mutex gSpareLock;
+int gSpare = TNativeSocket::kNone;
+
+}  // namespace
 
 void TDescriptorLimit::raiseToHard() {
     rlimit limit = {};
@@ -25,5 +38,37 @@ int TDescriptorLimit::soft() {
 }
 
 int TDescriptorLimit::connectionRoom() {
-    return std::max(0, soft() - kReserved);
+    return std::max(0, soft() - kReserved - gReserved.load());
+}
+
+void TDescriptorLimit::reserve(int count) {
+    gReserved += count;
+}
+
+void TDescriptorLimit::release(int count) {
+    gReserved -= count;
+}
+
+int TDescriptorLimit::reserved() {
+    return gReserved;
+}
+
+bool TDescriptorLimit::refuseOne(int listener, const QByteArray& farewell) {
+    std::lock_guard lock(gSpareLock);
+    if (gSpare != TNativeSocket::kNone) TNativeSocket::close(gSpare);
+    bool outOfDescriptors = false;
+    const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
+    if (descriptor != TNativeSocket::kNone) {
+        // A fresh socket takes a short answer whole; what does not fit is dropped with the close.
+        qsizetype sent = 0;
+        if (!farewell.isEmpty()) TNativeSocket::send(descriptor, farewell.constData(), farewell.size(), sent);
+        TNativeSocket::close(descriptor);
+    }
+    gSpare = TNativeSocket::makeSpare();
+    return descriptor != TNativeSocket::kNone;
+}
+
+void TDescriptorLimit::keepSpare() {
+    std::lock_guard lock(gSpareLock);
+    if (gSpare == TNativeSocket::kNone) gSpare = TNativeSocket::makeSpare();
 }

@@ -23,27 +23,8 @@ void warnAboutRefusal(const QString& text) {
     qWarning("%s", qUtf8Printable(text));
 }
 
-// One descriptor held back, so a connection can still be accepted (and closed)
-// when the limit is reached; otherwise it would wake the accepting thread forever.
-class TSpareDescriptor {
-public:
-    // False when even the spare could not make room.
-    bool refuseOne(int listener) {
-        std::lock_guard lock(fLock);
-        if (fSpare != -1) TNativeSocket::close(fSpare);
-        bool outOfDescriptors = false;
-        const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
-        if (descriptor != -1) TNativeSocket::close(descriptor);
-        fSpare = TNativeSocket::makeSpare();
-        return descriptor != -1;
-    }
-
-private:
-    std::mutex fLock;
-    int fSpare = -1;
-};
-
-TSpareDescriptor gSpare;
+// The descriptors of a listener: itself and its wake pair.
+constexpr int kListenerDescriptors = 3;
 
 }  // namespace
 
@@ -91,6 +72,7 @@ void TTcpServer::setActive(bool active) {
         return;
     }
     if (fListener != -1) return;
+    TDescriptorLimit::keepSpare();
     const int listener = TNativeSocket::listenOn(fDefaultPort, fListenIPv6);
     int wake[2];
     if (!TNativeSocket::makeWakePair(wake)) {
@@ -101,6 +83,7 @@ void TTcpServer::setActive(bool active) {
     // Set before the accepting thread starts, which reads the port.
     fListener = listener;
     fListeningPort = TNativeSocket::localPort(listener);
+    TDescriptorLimit::reserve(kListenerDescriptors);
     {
         std::lock_guard lock(fWakeLock);
         fWake[0] = wake[0];
@@ -117,6 +100,7 @@ void TTcpServer::setActive(bool active) {
 
 void TTcpServer::closeListener() {
     std::lock_guard lock(fWakeLock);
+    if (fListener != -1) TDescriptorLimit::release(kListenerDescriptors);
     for (const int descriptor : {fListener, fWake[0], fWake[1]}) TNativeSocket::close(descriptor);
     fListener = fWake[0] = fWake[1] = -1;
     fListeningPort = 0;
@@ -173,7 +157,7 @@ void TTcpServer::acceptOne(int listener, int waker) {
         refuse(QStringLiteral("Refused a TCP connection on port %1: no file descriptor left")
                    .arg(fListeningPort));
         // With no descriptor to spare the client stays queued: retry in a while rather than spin.
-        if (!gSpare.refuseOne(listener)) TNativeSocket::waitFor(waker, false, kRetryMs);
+        if (!TDescriptorLimit::refuseOne(listener)) TNativeSocket::waitFor(waker, false, kRetryMs);
     }
 }
 

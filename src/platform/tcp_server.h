@@ -19,8 +19,10 @@ class TNativeThread;
 //
 // Accepting runs on a thread of the server's own, so a busy UI thread never holds
 // up a client. Connections beyond the cap, or beyond what the open-files limit
-// leaves room for, are accepted and closed at once. Handlers are taken over when
-// a connection is accepted.
+// leaves room for, are accepted and closed at once; with no descriptor left at
+// all, with the one kept aside for it (TDescriptorLimit::refuseOne). A listener
+// keeps its own descriptors back from the connections' room while it listens.
+// Handlers are taken over when a connection is accepted.
 class TTcpServer : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -9,6 +15,7 @@
 #include <vector>
 
 #include "cpu_time.h"
+#include "descriptor_squeeze.h"
 #include "fake_client.h"
 #include "platform/errors.h"
 #include "platform/tcp_server.h"
@@ -352,6 +359,37 @@ TEST_F(TcpServerTest, RefusesConnectionsBeyondTheCapWithOneWarningAndServesAgain
     ASSERT_TRUE(later.connectTo(port));
     EXPECT_EQ(later.askLine("back\n"), "echo back\r\n");
     EXPECT_EQ(exceptions().size(), 1);
+}
+
+// Out of descriptors, each waiting client is still taken off the queue and closed,
+// rather than left there to wake the accepting thread again and again.
+TEST_F(TcpServerTest, WithoutADescriptorLeftWaitingClientsAreClosedAndNothingSpins) {
+    serveEcho();
+    const quint16 port = start();
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> waiting;
+    for (int i = 0; i < 5; ++i) waiting.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+    {
+        TDescriptorSqueeze squeeze;
+        ASSERT_TRUE(TDescriptorSqueeze::exhausted());
+        for (const int client : waiting)
+            ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        for (const int client : waiting) {
+            pollfd fd = {client, POLLIN, 0};
+            char byte = 0;
+            EXPECT_TRUE(::poll(&fd, 1, 5000) == 1 && ::recv(client, &byte, 1, 0) <= 0);
+        }
+        const auto before = processCpuTime();
+        runEventLoop(500ms);
+        EXPECT_LT(processCpuTime() - before, 50ms);
+    }
+    for (const int client : waiting) ::close(client);
+    TFakeClient later;
+    ASSERT_TRUE(later.connectTo(port));
+    EXPECT_EQ(later.askLine("back\n"), "echo back\r\n");
 }
 
 struct TPeerCloseCase {

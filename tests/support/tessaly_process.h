@@ -16,6 +16,7 @@ public:
     void setOpenFilesLimit(int count);
     bool start(const QStringList& arguments);
     bool isRunning() const { return fProcess.state() != QProcess::NotRunning; }
+    qint64 processId() const { return fProcess.processId(); }
     // SIGTERM, as a test lab's pipeline stops a program.
     void terminate() { fProcess.terminate(); }
     // Waits for the end; false when it did not end in time.
