@@ -209,7 +209,8 @@ TEST_F(ControlServerTest, AWrongTokenIsTurnedAwayAsSoonAsTheHeadIsIn) {
 TEST_F(ControlServerTest, ControlsAfterAHundredMebibytesOfTrafficAreQuickAndSmall) {
     const QString megabyte(1024 * 1024, 'x');
     QList<TTrafficEntry> entries;
-    for (int i = 0; i < 100; ++i) entries << TTrafficEntry{"14:05:33", "Pump", true, megabyte};
+    for (int i = 0; i < 100; ++i)
+        entries << TTrafficModel::entryOf("14:05:33", "Pump", true, megabyte, false);
     form->trafficView().append(entries);
     auto* edit = new QLineEdit(megabyte, form.get());
     edit->setObjectName("eBig");
@@ -294,8 +295,8 @@ TEST_F(ControlServerTest, TrafficPagesAreBoundedInBytesAndCountAndChainedByNext)
 }
 
 TEST_F(ControlServerTest, AReaderAtOneMegabyteASecondGetsTheWholePage) {
-    // About 4 MB of JSON: some four seconds of reading.
-    addTraffic(8, 200 * 1024);
+    // About 3.7 MB of JSON (the bytes whole, the text as the pane cuts it): some four seconds of reading.
+    addTraffic(11, 200 * 1024);
     TRawClient client(16 * 1024);
     ASSERT_TRUE(client.connectTo(port));
     client.send(get("/traffic?since=0"));
@@ -303,7 +304,7 @@ TEST_F(ControlServerTest, AReaderAtOneMegabyteASecondGetsTheWholePage) {
     EXPECT_TRUE(reply.closed);
     EXPECT_FALSE(reply.reset);
     EXPECT_GT(reply.bytes.size(), 3 * 1000 * 1000);
-    EXPECT_EQ(jsonOf(reply.bytes).value("events").toArray().size(), 8);
+    EXPECT_EQ(jsonOf(reply.bytes).value("events").toArray().size(), 11);
 }
 
 TEST_F(ControlServerTest, WithoutADescriptorLeftEachClientGetsA503AndNothingSpins) {
