@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TFuzzInput input(data, size);
     // The log's text as the log reader gives it. Not through a file: the reader sizes its
-    // buffer by the largest log, which under AddressSanitizer costs a second a run.
+    // buffer by the largest log, which under AddressSanitizer costs most of a second a run.
     const QString log = input.win1252();
 
     // The whole replay, as the file output runs it: every frame, until the log is used up.
