@@ -29,12 +29,18 @@ tessaly_install_sanitizer_packages() {
 }
 
 # Configures (once) a clang build in $1 with the sanitizers $2 ("address,undefined",
-# "thread"), the tests, and the fuzz targets when $3 is ON, then builds it.
+# "thread"), the tests, and the fuzz targets when $3 is ON, then builds it, or only the
+# targets named after $3.
 tessaly_build_sanitized() {
     local build="$1" sanitize="$2" fuzz="$3"
+    shift 3
     if [ ! -f "$build/build.ninja" ]; then
         CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
             -DTESSALY_BUILD_TESTS=ON -DTESSALY_BUILD_FUZZ="$fuzz" -DTESSALY_SANITIZE="$sanitize" >/dev/null
     fi
-    cmake --build "$build"
+    if [ $# -gt 0 ]; then
+        cmake --build "$build" --target "$@"
+    else
+        cmake --build "$build"
+    fi
 }

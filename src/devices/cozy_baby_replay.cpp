@@ -46,8 +46,12 @@ QStringList TCozyBabyReplay::loadLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TIOError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    return lines(file.readAll());
+}
+
+QStringList TCozyBabyReplay::lines(const QByteArray& bytes) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = TWin1252::decode(file.readAll()).split(lineBreak);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
+    QStringList found = TWin1252::decode(bytes).split(lineBreak);
+    if (!found.isEmpty() && found.last().isEmpty()) found.removeLast();
+    return found;
 }

@@ -21,7 +21,8 @@ public:
     static quint8 pieceByte(const QString& piece);
     // All bytes of a text, converted up front.
     static QByteArray bytes(const QString& text);
-    // The lines of a Windows-1252 text file, any line break; no entry after a final break.
-    // Raises TIOError when it cannot be read.
+    // The lines of Windows-1252 text, any line break; no entry after a final break.
+    static QStringList lines(const QByteArray& bytes);
+    // lines() of a file. Raises TIOError when it cannot be read.
     static QStringList loadLines(const QString& path);
 };

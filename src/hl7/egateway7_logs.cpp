@@ -64,10 +64,14 @@ QStringList TeGateway7Logs::readMessages(const QString& path) {
     const QByteArray bytes = file.read(kMaxFileSize);
     if (file.error() != QFileDevice::NoError)
         throw TIOError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, file.errorString()));
-    QStringList messages;
+    return messages(bytes);
+}
+
+QStringList TeGateway7Logs::messages(const QByteArray& bytes) {
+    QStringList found;
     for (const QString& line : lines(TWin1252::decode(bytes)))
-        if (const std::optional<QString> found = message(line)) messages << *found;
-    return messages;
+        if (const std::optional<QString> text = message(line)) found << *text;
+    return found;
 }
 
 QString TeGateway7Logs::alarmCounter(qint32 current, qint32 total) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,8 @@ public:
     static QStringList lines(const QString& text);
     // The message of a line holding " RX:": the rest after the marker, trimmed.
     static std::optional<QString> message(const QString& line);
+    // The messages of a log's bytes (Windows-1252), in their order.
+    static QStringList messages(const QByteArray& bytes);
     // The messages of a log file, in their order. Throws TIOError when it cannot be read.
     static QStringList readMessages(const QString& path);
 

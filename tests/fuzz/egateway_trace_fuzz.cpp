@@ -1,7 +1,17 @@
 #include "fuzz_input.h"
 #include "hl7/egateway_protocol.h"
 #include "hl7/egateway_trace_folder.h"
+#include "hl7/mllp.h"
 #include "hl7/text_lines.h"
+
+namespace {
+
+// Boxes holding later tokens, as a tester may type them.
+const TeGatewayFields kFields{QStringLiteral("$BED$"), QStringLiteral("147842"),
+                              QStringLiteral("$ROOM$$ROOM$"), QStringLiteral("$DEPARTMENT$"),
+                              QStringLiteral("CARDIO")};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TFuzzInput input(data, size);
@@ -15,13 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString message = TeGatewayProtocol::nextTraceMessage(lines, counter);
         fuzzCheck(counter > before);
         if (message.isEmpty()) break;
-        TeGatewayProtocol::rewriteTracePhase(message, true);
-        TeGatewayProtocol::rewriteTracePhase(message, false);
+        for (const bool started : {true, false})
+            TeGatewayProtocol::fillAlarm(TeGatewayProtocol::rewriteTracePhase(message, started), kFields,
+                                         TeGatewayStatus::Alarm, started);
+        TeGatewayProtocol::fillResult(message, kFields);
     }
 
-    // The same text as an alarm file.
-    const QString fileAlarm = TeGatewayProtocol::assembleWaveform(lines);
-    TeGatewayProtocol::rewriteFilePhase(fileAlarm, true);
-    TeGatewayProtocol::rewriteFilePhase(fileAlarm, false);
+    // The same text as an alarm file, its frame characters dropped as the file is loaded.
+    QStringList fileLines = lines;
+    for (QString& line : fileLines) {
+        line.remove(QChar(TMllp::kStartBlock));
+        line.remove(QChar(TMllp::kFileSeparator));
+    }
+    const QString fileAlarm = TeGatewayProtocol::assembleWaveform(fileLines);
+    for (const bool started : {true, false})
+        TeGatewayProtocol::fillAlarm(TeGatewayProtocol::rewriteFilePhase(fileAlarm, started), kFields,
+                                     TeGatewayStatus::AlarmFromFile, started);
     return 0;
 }

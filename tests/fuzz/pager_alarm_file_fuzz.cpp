@@ -1,0 +1,43 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "fuzz_input.h"
+#include "paging/pager_alarm_folder.h"
+#include "paging/pager_protocol.h"
+
+// One captured alarm file, through the folder scan and an automatic send.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const TFuzzInput input(data, size);
+    static const QString path = QDir::temp().filePath(
+        QStringLiteral("tessaly_fuzz_%1_ALARM.xml").arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+    file.write(input.bytes());
+    file.close();
+
+    const QStringList lines = TPagerAlarmFolder::readLines(path);
+    const QString text = TPagerAlarmFolder::alarmText(lines);
+    const QString lastLine = lines.isEmpty() ? QString() : lines.last();
+    for (const TPagerAlarmFilter& filter :
+         {TPagerAlarmFilter{true, QStringLiteral("MULTIFORM,VPC"), QStringLiteral("ICU")},
+          TPagerAlarmFilter{false, QStringLiteral(",|,"), QStringLiteral("A,,<")}})
+        TPagerAlarmFolder::admits(text, lastLine, filter);
+
+    const QString description = TPagerProtocol::description(text);
+    const QString code = TPagerProtocol::alarmCode(description);
+    fuzzCheck(description.contains(code));
+    QStringList codes;
+    QString codeList;
+    TPagerAlarmFolder::addCode(codes, codeList, code);
+    TPagerAlarmFolder::addCode(codes, codeList, code);
+    fuzzCheck(codes.size() == (code.isEmpty() ? 0 : 1));
+    fuzzCheck(code.isEmpty() || TPagerAlarmFolder::firstWith({text}, code) == 0);
+
+    const QString sent =
+        TPagerProtocol::rewriteAutomatic(text, QStringLiteral("007"), QStringLiteral("10:15:30.123"));
+    TPagerProtocol::requestId(sent);
+    TPagerProtocol::description(sent);
+    TPagerProtocol::labelDescription(sent);
+    return 0;
+}
