@@ -202,7 +202,8 @@ TEST(LabRun, AFinishFromAnotherThreadWhileTheUiThreadIsBusyWritesTheRecordsAndTh
     dialogs.showError("Cannot listen");
     TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(
         "14.05.33 status?", true,
-        TTrafficOrigin{"BDAlarisInfusionPump", "BD Alaris Infusion Pump", "status?", "127.0.0.1", 5020, false}));
+        TTrafficOrigin{"BDAlarisInfusionPump", "BD Alaris Infusion Pump", "status?", "127.0.0.1", 5020,
+                       false}));
 
     // The UI thread is held here, as a signal finds it during a flood.
     int status = -1;
