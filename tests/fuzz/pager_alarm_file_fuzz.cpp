@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString codeList;
     TPagerAlarmFolder::addCode(codes, codeList, code);
     TPagerAlarmFolder::addCode(codes, codeList, code);
-    fuzzCheck(codes.size() == (code.isEmpty() ? 0 : 1));
-    fuzzCheck(code.isEmpty() || TPagerAlarmFolder::firstWith({text}, code) == 0);
+    // An empty code takes a turn each time it is added, and never counts as present.
+    fuzzCheck(codes.size() == (code.isEmpty() ? 2 : 1));
+    fuzzCheck(TPagerAlarmFolder::firstWith({text}, code) == (code.isEmpty() ? -1 : 0));
 
     const QString sent =
         TPagerProtocol::rewriteAutomatic(text, QStringLiteral("007"), QStringLiteral("10:15:30.123"));
