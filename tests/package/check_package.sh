@@ -78,7 +78,8 @@ for user in "${users[@]}"; do
     set +e
     out="$(cd "$unpacked/usr/bin" && "${as[@]}" env -i PATH=/usr/bin:/bin HOME="$home" \
         TESSALY_DRIVE_ROOT="$home/drive" "$tessaly" --headless \
-        --do "load Mindray eGateway Alarm Channel" --do "click MindrayeGatewayAlarmChannel.bSendResult" \
+        --do "load Mindray eGateway Alarm Channel" --do "tick MindrayeGatewayAlarmChannel.cbEnabled" \
+        --do "click MindrayeGatewayAlarmChannel.bSendParameter" \
         --do "load NK Pager Gateway" --do "click NKPagerGateway.Button6" \
         --do "load Cozy Baby" --do "choose CozyBaby.rbServer" --do "set CozyBaby.ePort 0" \
         --do "tick CozyBaby.cbEnabled" --do "click CozyBaby.ButtonOpen" --do quit 2>&1)"
