@@ -325,16 +325,19 @@ class Bench:
                 self.add(f"{label}: threads", name, r["threads"], "")
 
     def pane(self):
-        """10,000 traffic lines a second (one RX, one TX per request) for 10 s; the control
-        API, served on the UI thread, answers as late as the event loop runs."""
+        """10,000 traffic lines a second (one RX, one TX per request) for 10 s; an action sent
+        to the control API runs on the UI thread, so it answers as late as the event loop runs."""
         pump = Tessaly(self, control=True)
-        url = f"http://127.0.0.1:{pump.control}/traffic?since=999999999999"
+        url = f"http://127.0.0.1:{pump.control}/actions"
         lags, done = [], threading.Event()
+
+        def ask_ui():
+            urllib.request.urlopen(urllib.request.Request(url, b"wait 0"), timeout=30).read()
 
         def probe():
             while not done.is_set():
                 started = time.monotonic()
-                urllib.request.urlopen(url, timeout=30).read()
+                ask_ui()
                 lags.append((time.monotonic() - started) * 1000)
                 time.sleep(0.05)
 
@@ -342,7 +345,7 @@ class Bench:
             quiet = []
             for _ in range(10):
                 started = time.monotonic()
-                urllib.request.urlopen(url, timeout=30).read()
+                ask_ui()
                 quiet.append((time.monotonic() - started) * 1000)
             lines = []
             prober = threading.Thread(target=probe)
