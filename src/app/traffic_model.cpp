@@ -28,19 +28,6 @@ void TTrafficModel::append(QList<TTrafficEntry> aEntries) {
     if (aEntries.isEmpty()) return;
     // A batch larger than the cap keeps only its newest lines.
     if (aEntries.size() > fCapacity) aEntries.remove(0, aEntries.size() - fCapacity);
-    qint64 added = 0;
-    for (const TTrafficEntry& each : std::as_const(aEntries)) added += weight(each);
-    while (added > fMaxBytes && aEntries.size() > 1) {
-        added -= weight(aEntries.first());
-        aEntries.removeFirst();
-    }
-    const qsizetype over = static_cast<qsizetype>(fEntries.size()) + aEntries.size() - fCapacity;
-    if (over > 0) dropOldest(over);
-    qsizetype overBytes = 0;
-    for (qint64 room = fMaxBytes - added - fBytes; room < 0 && overBytes < qsizetype(fEntries.size());
-         ++overBytes)
-        room += weight(fEntries[size_t(overBytes)]);
-    if (overBytes > 0) dropOldest(overBytes);
     for (const TTrafficEntry& each : aEntries)
         if (!fInstruments.contains(each.instrument)) {
             fInstruments << each.instrument;
@@ -48,9 +35,12 @@ void TTrafficModel::append(QList<TTrafficEntry> aEntries) {
         }
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(aEntries.size()) - 1);
-    for (TTrafficEntry& each : aEntries) fEntries.push_back(std::move(each));
-    fBytes += added;
+    for (TTrafficEntry& each : aEntries) {
+        fBytes += weight(each);
+        fEntries.push_back(std::move(each));
+    }
     endInsertRows();
+    trim();
 }
 
 void TTrafficModel::dropOldest(qsizetype aCount) {
@@ -103,7 +93,7 @@ QString TTrafficModel::shownMessage(const QString& aText, qsizetype aLength) {
     const QString shown = TStringUtils::printable(aText.left(kShownLimit));
     if (shown.size() <= kShownLimit && whole <= kShownLimit) return shown;
     // Control characters grow fivefold when named; the cell stays at the limit all the same.
-    return shown.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(whole);
+    return shown.left(kShownLimit) + TStringUtils::cutNote(whole);
 }
 
 int TTrafficModel::rowCount(const QModelIndex& parent) const {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <deque>
 
+#include "core/string_utils.h"
+
 // One message in the traffic pane, as delivered.
 struct TTrafficEntry {
     // "hh:nn:ss" at delivery.
@@ -29,7 +31,7 @@ public:
     static constexpr int kDefaultCapacity = 100000;
     static constexpr qint64 kDefaultMaxBytes = 128 * 1024 * 1024;
     // The message column shows this much of a longer message, and its length.
-    static constexpr qsizetype kShownLimit = 64 * 1024;
+    static constexpr qsizetype kShownLimit = TStringUtils::kShownLimit;
 
     explicit TTrafficModel(QObject* parent = nullptr);
 

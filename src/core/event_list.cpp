@@ -47,8 +47,7 @@ QStringList TEventList::linesOf(const QString& aEntry) {
     // Line breaks as a text box takes them: CR LF, CR, LF or a paragraph separator.
     static const QRegularExpression kBreak(QStringLiteral("\r\n|[\r\n\u2029]"));
     if (aEntry.size() <= kShownLimit) return aEntry.split(kBreak);
-    return (aEntry.left(kShownLimit) + QStringLiteral(" \u2026 (%1 characters in all)").arg(aEntry.size()))
-        .split(kBreak);
+    return (aEntry.left(kShownLimit) + TStringUtils::cutNote(aEntry.size())).split(kBreak);
 }
 
 void TEventList::append(const QString& aEntry) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/string_utils.h"
 #include "core/ui_backlog.h"
 
 class TEventListModel;
@@ -20,7 +21,7 @@ public:
     static constexpr int kDefaultCapacity = 10000;
     static constexpr qint64 kDefaultMaxBytes = 16 * 1024 * 1024;
     // An entry longer than this shows its start and its length.
-    static constexpr qsizetype kShownLimit = 64 * 1024;
+    static constexpr qsizetype kShownLimit = TStringUtils::kShownLimit;
     // What a panel that lists its reads takes in one read, so an entry with its
     // time stamp stays under kShownLimit and is shown whole.
     static constexpr qsizetype kReadPiece = kShownLimit - 1024;

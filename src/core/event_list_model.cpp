@@ -25,19 +25,14 @@ void TEventListModel::setMaxBytes(qint64 aBytes) {
 
 void TEventListModel::append(const QStringList& aLines) {
     // Only the newest lines that fit would stay, so the rest never become rows.
-    qsizetype first = aLines.size();
-    qint64 added = 0;
-    while (first > 0 && aLines.size() - first < fCapacity) {
-        const qint64 next = weight(aLines[first - 1]);
-        if (added + next > fMaxBytes && first < aLines.size()) break;
-        added += next;
-        --first;
-    }
+    const qsizetype first = std::max<qsizetype>(0, aLines.size() - fCapacity);
     if (first == aLines.size()) return;
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row + int(aLines.size() - first) - 1);
-    for (qsizetype i = first; i < aLines.size(); ++i) fLines.push_back(aLines[i]);
-    fBytes += added;
+    for (qsizetype i = first; i < aLines.size(); ++i) {
+        fBytes += weight(aLines[i]);
+        fLines.push_back(aLines[i]);
+    }
     endInsertRows();
     trim();
 }

@@ -54,3 +54,7 @@ QString TStringUtils::lowerAscii(const QString& aString) {
         if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
     return lower;
 }
+
+QString TStringUtils::cutNote(qsizetype aWholeLength) {
+    return QStringLiteral(" \u2026 (%1 characters in all)").arg(aWholeLength);
+}

@@ -22,6 +22,11 @@ public:
     // Leading and trailing blanks and control characters removed.
     static QString trim(const QString& aString);
 
+    // Text kept for display holds this much of a longer message, and its length.
+    static constexpr qsizetype kShownLimit = 64 * 1024;
+    // What follows a cut text: " … (N characters in all)".
+    static QString cutNote(qsizetype aWholeLength);
+
     // Lower-cases the letters A to Z only, as the original's path and argument tests do.
     static QString lowerAscii(const QString& aString);
 };

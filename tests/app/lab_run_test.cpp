@@ -111,6 +111,7 @@ bool connectWhileRunning(TTessalyProcess& program, TFakeClient& middleware, quin
 class TRawFlood {
 public:
     explicit TRawFlood(quint16 port) : fThread([this, port] { run(port); }) {}
+    qint64 sent() const { return fSent; }
     ~TRawFlood() {
         fStop = true;
         fThread.join();
@@ -128,14 +129,17 @@ private:
         if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             const timeval wait{0, 100000};
             ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-            while (!fStop && (::send(socket, noise.constData(), size_t(noise.size()), MSG_NOSIGNAL) >= 0 ||
-                              errno == EAGAIN || errno == EWOULDBLOCK)) {
+            while (!fStop) {
+                const ssize_t sent = ::send(socket, noise.constData(), size_t(noise.size()), MSG_NOSIGNAL);
+                if (sent > 0) fSent += sent;
+                if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
             }
         }
         ::close(socket);
     }
 
     std::atomic<bool> fStop = false;
+    std::atomic<qint64> fSent = 0;
     std::thread fThread;
 };
 
@@ -259,7 +263,7 @@ TEST(LabRun, SigtermDuringAFloodKeepsTheReportedErrorAndFailsTheWaitingExpectati
     TFakeClient listening;
     ASSERT_TRUE(connectWhileRunning(program, listening, axis));
     const TRawFlood flood(axis);
-    runEventLoop(1s);
+    ASSERT_TRUE(waitUntil([&] { return flood.sent() > 16 * 1024 * 1024; }, 10s)) << "the flood is under way";
     program.terminate();
     QElapsedTimer ended;
     ended.start();

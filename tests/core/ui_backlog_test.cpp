@@ -32,7 +32,7 @@ public:
                 fTicket.emplace(aEvents, aBytes);
             }
             fQueued = true;
-            while (!fAsked && !fStop) std::this_thread::sleep_for(1ms);
+            fAsked.wait(false);
             TUiBacklog::waitForRoom([this] { return fStop.load(); });
             fPassed = true;
         });
@@ -41,9 +41,13 @@ public:
     }
     ~TSender() {
         fStop = true;
+        ask();
         fThread.join();
     }
-    void ask() { fAsked = true; }
+    void ask() {
+        fAsked = true;
+        fAsked.notify_all();
+    }
     bool passed() const { return fPassed; }
     // The UI thread took the work.
     void drain() {

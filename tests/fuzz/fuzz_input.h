@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +28,16 @@ public:
     }
     // As a file or a socket port reads them.
     QString win1252() const { return TWin1252::decode(fBytes); }
+    // Written to a file of this process named after aName, for readers that take a path;
+    // empty when it cannot be written.
+    QString file(const QString& aName) const {
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("tessaly_fuzz_%1_%2").arg(QCoreApplication::applicationPid()).arg(aName));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(fBytes) != fBytes.size())
+            return {};
+        return path;
+    }
 
 private:
     QByteArray fBytes;

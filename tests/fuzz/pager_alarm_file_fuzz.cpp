@@ -1,7 +1,3 @@
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-
 #include "fuzz_input.h"
 #include "paging/pager_alarm_folder.h"
 #include "paging/pager_protocol.h"
@@ -9,12 +5,8 @@
 // One captured alarm file, through the folder scan and an automatic send.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TFuzzInput input(data, size);
-    static const QString path = QDir::temp().filePath(
-        QStringLiteral("tessaly_fuzz_%1_ALARM.xml").arg(QCoreApplication::applicationPid()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    file.write(input.bytes());
-    file.close();
+    const QString path = input.file(QStringLiteral("ALARM.xml"));
+    if (path.isEmpty()) return 0;
 
     const QStringList lines = TPagerAlarmFolder::readLines(path);
     const QString text = TPagerAlarmFolder::alarmText(lines);
