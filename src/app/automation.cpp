@@ -160,6 +160,10 @@ void TAutomation::run(const QString& action) {
         TControlDriver::choose(control(target), argument.trimmed());
     } else if (verb == "click") {
         TControlDriver::click(control(target));
+    } else if (verb == "dismiss") {
+        if (TDialogs::current().openBoxes().isEmpty()) throw TError("no message box is open");
+        if (!TDialogs::current().dismiss(rest.trimmed()))
+            throw TError("the message box has no button " + rest.trimmed());
     } else if (verb == "file") {
         TDialogs::current().answerNextFile(rest.trimmed());
     } else if (verb == "wait") {

@@ -18,6 +18,7 @@
 #include "app/traffic_model.h"
 #include "app/traffic_view.h"
 #include "core/event_list.h"
+#include "core/instrument_frame.h"
 #include "core/string_utils.h"
 #include "platform/errors.h"
 
@@ -167,13 +168,24 @@ void TControlDriver::choose(QWidget* control, const QString& item) {
     }
 }
 
+namespace {
+
+QWidget* panelOf(QWidget* control) {
+    for (QWidget* widget = control; widget; widget = widget->parentWidget())
+        if (qobject_cast<TInstrumentFrame*>(widget)) return widget;
+    return control->window();
+}
+
+}  // namespace
+
 void TControlDriver::click(QWidget* control) {
     auto* button = qobject_cast<QAbstractButton*>(control);
     if (!button || qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
         wrongKind(control, "click it");
     // A user presses only a button that is shown, such as debug buttons only in debug mode. Shown
-    // is judged within the window, so one not yet on screen, as in a test, keeps its buttons in reach.
-    if (!control->isVisibleTo(control->window())) throw TError("hidden control " + control->objectName());
+    // is judged within its panel, so a panel behind another tab, or one not yet on screen as in a
+    // test, keeps its buttons in reach.
+    if (!control->isVisibleTo(panelOf(control))) throw TError("hidden control " + control->objectName());
     requireEnabled(control);
     button->click();
 }

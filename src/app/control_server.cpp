@@ -17,6 +17,7 @@
 #include "app/main_form.h"
 #include "app/traffic_journal.h"
 #include "platform/descriptor_limit.h"
+#include "platform/dialogs.h"
 #include "platform/native_socket.h"
 
 namespace {
@@ -444,10 +445,14 @@ void TControlServer::runActions(const QStringList& actions, const Respond& respo
         fBusy = false;
         automation->deleteLater();
         const bool ok = collected->errors.isEmpty();
-        respond(collected->cannotRun ? 400 : 200, {{"ok", ok},
-                                                   {"results", collected->results},
-                                                   {"output", collected->output},
-                                                   {"errors", collected->errors}});
+        QJsonObject answer{{"ok", ok},
+                           {"results", collected->results},
+                           {"output", collected->output},
+                           {"errors", collected->errors}};
+        // A box waiting for its answer is news to a client that cannot see the screen.
+        if (const QStringList boxes = TDialogs::current().openBoxes(); !boxes.isEmpty())
+            answer.insert("boxes", QJsonArray::fromStringList(boxes));
+        respond(collected->cannotRun ? 400 : 200, answer);
     });
     automation->start();
 }

@@ -20,6 +20,8 @@ public:
     }
     bool openAddress(const QString& address) override { return fInner->openAddress(address); }
     bool runScript(const QString& path) override { return fInner->runScript(path); }
+    QStringList openBoxes() const override { return fInner->openBoxes(); }
+    bool dismiss(const QString& aButton) override { return fInner->dismiss(aButton); }
 
 protected:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override {

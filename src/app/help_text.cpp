@@ -63,6 +63,7 @@ QList<THelpText::TRow> THelpText::actions() {
         {"choose CONTROL ITEM",
          "picks ITEM (caption or index) in a list or radio group; `choose RADIO` selects a radio button"},
         {"click CONTROL", "clicks a button"},
+        {"dismiss [BUTTON]", "answers the newest open message box with BUTTON (default: its OK)"},
         {"file PATH", "the next file-open dialog answers PATH"},
         {"wait MS", "lets the program run for MS milliseconds"},
         {"dump CONTROL",

@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "app/preselection.h"
 #include "app/traffic_journal.h"
 #include "app/traffic_view.h"
+#include "app/window_layout.h"
 #include "core/event_list.h"
 #include "core/instrument_frame.h"
 #include "core/message_notification.h"
@@ -34,7 +37,6 @@
 namespace {
 
 const char* const kCaption = "Tessaly 1.0.23 - VANTRIX - by the Tessaly team";
-const int kTrafficHeight = 200;
 // How long the traffic pane lets lines gather before it shows them.
 const int kTrafficBatchMs = 100;
 // The most lines the pane takes in one go.
@@ -122,19 +124,10 @@ void TMainForm::buildControls() {
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
 
-    pTop = newPanel(pMain, "pTop", 48);
-    pTop->setFrameShape(QFrame::StyledPanel);
-    lHeader = named(new QLabel(pTop), "lHeader");
-    QFont headerFont(QStringLiteral("Tahoma"), 10);
-    headerFont.setBold(true);
-    lHeader->setFont(headerFont);
-    lHeader->move(16, 13);
-    mainLayout->addWidget(pTop);
-
-    pPalette = newPanel(pMain, "pPalette", 76);
+    pPalette = newPanel(pMain, "pPalette", 40);
     lChooseInstrument = named(new QLabel(QStringLiteral("Select the instrument you want to load"), pPalette),
                               "lChooseInstrument");
-    lChooseInstrument->move(16, 24);
+    lChooseInstrument->move(16, 8);
     lChooseInstrument->setFixedHeight(25);
     lChooseInstrument->adjustSize();
     cbInstrumentList = named(new QComboBox(pPalette), "cbInstrumentList");
@@ -144,9 +137,9 @@ void TMainForm::buildControls() {
     cbInstrumentList->setCurrentIndex(-1);
     // Where the label's font runs wider than Tahoma, the list moves right rather than cover it.
     const int listLeft = std::max(208, lChooseInstrument->geometry().right() + 8);
-    cbInstrumentList->setGeometry(listLeft, 24, 225, 25);
+    cbInstrumentList->setGeometry(listLeft, 8, 225, 25);
     bLoadInstrument = named(new QPushButton(QStringLiteral("Load"), pPalette), "bLoadInstrument");
-    bLoadInstrument->setGeometry(listLeft + 256, 24, 75, 25);
+    bLoadInstrument->setGeometry(listLeft + 256, 8, 75, 25);
     connect(bLoadInstrument, &QPushButton::clicked, this,
             TErrorReporter::guard([this] { bLoadInstrumentClick(); }));
     mainLayout->addWidget(pPalette);
@@ -166,15 +159,19 @@ void TMainForm::buildControls() {
 
 void TMainForm::buildInstrumentArea() {
     auto* mainLayout = static_cast<QVBoxLayout*>(pMain->layout());
-    tbPanels = named(new QTabBar(pMain), "tbPanels");
+    pArea = named(new QWidget, "pArea");
+    auto* outerLayout = new QVBoxLayout(pArea);
+    outerLayout->setContentsMargins(0, 0, 0, 0);
+    outerLayout->setSpacing(0);
+    tbPanels = named(new QTabBar(pArea), "tbPanels");
     tbPanels->setDrawBase(false);
     tbPanels->setExpanding(false);
+    tbPanels->setUsesScrollButtons(true);
     tbPanels->hide();
     connect(tbPanels, &QTabBar::tabBarClicked, this, [this](int index) { showPanel(index); });
-    mainLayout->addWidget(tbPanels);
+    outerLayout->addWidget(tbPanels);
 
-    // The panels stand in a row inside the one scroll area of the window, so any
-    // number of them fits and each shows whole.
+    // The one scroller of the instrument area; it scrolls only what does not fit.
     sbInstrumentArea = named(new QScrollArea, "sbInstrumentArea");
     sbInstrumentArea->setWidgetResizable(true);
     auto* area = new QWidget;
@@ -187,10 +184,13 @@ void TMainForm::buildInstrumentArea() {
     pInstrumentList = named(new QWidget(area), "pInstrumentList");
     auto* rowLayout = new QHBoxLayout(pInstrumentList);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(2);
+    rowLayout->setSpacing(TWindowLayout::kSpacing);
     rowLayout->addStretch();
     areaLayout->addWidget(pInstrumentList, 1);
     sbInstrumentArea->setWidget(area);
+    // A panel that grows, as when its Faults open, may change what fits.
+    area->installEventFilter(this);
+    outerLayout->addWidget(sbInstrumentArea, 1);
 
     Memo1 = new TTrafficView;
     QSettings settings = windowSettings();
@@ -201,12 +201,12 @@ void TMainForm::buildInstrumentArea() {
     applyMemorySettings(settings);
 
     spTraffic = named(new QSplitter(Qt::Vertical, pMain), "spTraffic");
-    spTraffic->addWidget(sbInstrumentArea);
+    spTraffic->addWidget(pArea);
     spTraffic->addWidget(Memo1);
     spTraffic->setStretchFactor(0, 1);
     spTraffic->setStretchFactor(1, 0);
     spTraffic->setChildrenCollapsible(false);
-    spTraffic->setSizes({height() - kTrafficHeight, kTrafficHeight});
+    connect(spTraffic, &QSplitter::splitterMoved, this, [this] { rememberTrafficShare(); });
     mainLayout->addWidget(spTraffic, 1);
 }
 
@@ -215,17 +215,33 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (fShown) return;
     fShown = true;
     QSettings settings = windowSettings();
-    if (!restoreGeometry(settings.value("Window/Geometry").toByteArray()))
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    spTraffic->restoreState(settings.value("Window/Splitter").toByteArray());
+    fTrafficShare[0] = settings.value("Window/TrafficHeight", 0).toInt();
+    fTrafficShare[1] = settings.value("Window/TrafficWidth", 0).toInt();
+    const QScreen* screen = this->screen();
+    if (!restoreGeometry(settings.value("Window/Geometry").toByteArray()) && screen) {
+        // Without a window manager to maximize it, the window still takes the free area.
+        setGeometry(screen->availableGeometry());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (!isMaximized()) {
+        // A geometry saved on a larger screen shrinks onto this one.
+        placeFrame(frameGeometry());
+    }
     TErrorReporter::run([this] { LoadInstrumentTester(); });
+    scheduleArrange();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scheduleArrange();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) scheduleArrange();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::LoadInstrumentTester() {
     setWindowTitle(QLatin1String(kCaption));
-    lHeader->setText(QStringLiteral("Tessaly"));
-    lHeader->adjustSize();
 
     const QString device = TPreselection::deviceText(TAppContext::argument(1), TAppContext::executablePath());
     const int index = TPreselection::entryIndex(device, instrumentNames());
@@ -236,11 +252,15 @@ void TMainForm::LoadInstrumentTester() {
 }
 
 void TMainForm::bLoadInstrumentClick() {
-    if (cbInstrumentList->currentIndex() < 0) {
+    // The text decides, however it got there: picked, typed in any case, or set by the automation.
+    const int index =
+        cbInstrumentList->findText(TStringUtils::trim(cbInstrumentList->currentText()), Qt::MatchFixedString);
+    if (index < 0) {
         TDialogs::current().showMessage(QStringLiteral("Select an instrument"));
         return;
     }
-    if (LoadInstrumentFrame(TStringUtils::trim(cbInstrumentList->currentText()))) subscribe();
+    cbInstrumentList->setCurrentIndex(index);
+    if (LoadInstrumentFrame(cbInstrumentList->itemText(index))) subscribe();
 }
 
 bool TMainForm::LoadInstrumentFrame(const QString& aName) {
@@ -264,7 +284,9 @@ void TMainForm::addPanel(TInstrumentFrame* aFrame) {
     tbPanels->setTabData(tbPanels->count() - 1, QVariant::fromValue(static_cast<QObject*>(aFrame)));
     tbPanels->setCurrentIndex(tbPanels->count() - 1);
     tbPanels->setVisible(tbPanels->count() > 1);
+    if (!isVisible()) return;
     fitPanel(aFrame);
+    arrangePanels();
     // Once the row has its new width, bring the new panel into view.
     const int index = tbPanels->count() - 1;
     QMetaObject::invokeMethod(
@@ -275,8 +297,54 @@ void TMainForm::showPanel(int aIndex) {
     auto* frame = qobject_cast<TInstrumentFrame*>(tbPanels->tabData(aIndex).value<QObject*>());
     if (!frame) return;
     tbPanels->setCurrentIndex(aIndex);
+    if (fTabbed)
+        for (TInstrumentFrame* panel : panels()) panel->setVisible(panel == frame);
     pInstrumentList->layout()->activate();
     sbInstrumentArea->horizontalScrollBar()->setValue(frame->x());
+}
+
+void TMainForm::scheduleArrange() {
+    if (fArrangeQueued || !isVisible()) return;
+    fArrangeQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { arrangePanels(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::arrangePanels() {
+    fArrangeQueued = false;
+    if (!isVisible()) return;
+    const QList<TInstrumentFrame*> all = panels();
+    QList<QSize> sizes;
+    for (const TInstrumentFrame* panel : all) sizes << panel->wholeSize();
+    const int frame = 2 * sbInstrumentArea->frameWidth();
+    const QSize chrome(frame + sbInstrumentArea->verticalScrollBar()->sizeHint().width(),
+                       frame + (all.size() > 1 ? tbPanels->sizeHint().height() : 0));
+    const TWindowLayout::TPlan plan =
+        TWindowLayout::plan(spTraffic->size(), sizes, chrome, trafficMinHeight());
+    const Qt::Orientation orientation = plan.beside ? Qt::Horizontal : Qt::Vertical;
+    if (spTraffic->orientation() != orientation) spTraffic->setOrientation(orientation);
+    fTabbed = plan.tabs;
+    const int current = tbPanels->currentIndex();
+    for (int i = 0; i < all.size(); ++i) all[i]->setVisible(!fTabbed || i == current || current < 0);
+    const int total = plan.beside ? spTraffic->width() : spTraffic->height();
+    const int chosen = fTrafficShare[plan.beside ? 1 : 0];
+    const int traffic = chosen > 0 ? std::min(chosen, total / 4 * 3) : total - plan.area;
+    const QList<int> sizesWanted{total - traffic, traffic};
+    if (spTraffic->sizes() != sizesWanted) spTraffic->setSizes(sizesWanted);
+}
+
+int TMainForm::trafficMinHeight() const {
+    const auto* table = Memo1->findChild<QTableView*>();
+    const int rows = 15 * (table ? table->verticalHeader()->defaultSectionSize() : fontMetrics().height());
+    // The pane's own bars, headers and borders, as it is laid out now.
+    const int chrome = table && Memo1->height() > table->viewport()->height()
+                           ? Memo1->height() - table->viewport()->height()
+                           : 4 * fontMetrics().height();
+    return rows + chrome;
+}
+
+void TMainForm::rememberTrafficShare() {
+    fTrafficShare[spTraffic->orientation() == Qt::Horizontal ? 1 : 0] = spTraffic->sizes().value(1);
 }
 
 void TMainForm::warnAboutSharedPorts(TInstrumentFrame* aFrame) const {
@@ -292,30 +360,31 @@ void TMainForm::warnAboutSharedPorts(TInstrumentFrame* aFrame) const {
 
 void TMainForm::fitPanel(const TInstrumentFrame* aFrame) {
     const QScreen* screen = this->screen();
-    if (!screen || isMaximized()) return;
+    if (!screen || isMaximized() || isFullScreen()) return;
     const QSize whole = aFrame->wholeSize();
     const QSize area = sbInstrumentArea->viewport()->size();
     const QSize scrollBars(sbInstrumentArea->verticalScrollBar()->sizeHint().width(),
                            sbInstrumentArea->horizontalScrollBar()->sizeHint().height());
     const QSize missing = (whole + scrollBars - area).expandedTo(QSize(0, 0));
     if (missing.width() == 0 && missing.height() == 0) return;
-    const QRect available = screen->availableGeometry();
-    const QSize wanted = size() + missing;
-    if (wanted.width() > available.width() || wanted.height() > available.height()) {
-        showMaximized();
-        return;
-    }
-    resize(wanted);
-    QRect placed = geometry();
-    placed.moveRight(std::min(placed.right(), available.right()));
-    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
-    move(placed.topLeft());
+    // Grown as far as the screen allows, never past it: what is left the area scrolls.
+    placeFrame(QRect(frameGeometry().topLeft(), frameGeometry().size() + missing));
+}
+
+void TMainForm::placeFrame(QRect aFrame) {
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect frame = frameGeometry();
+    const QRect wanted = TWindowLayout::fitted(aFrame, screen->availableGeometry());
+    setGeometry(geometry().adjusted(wanted.left() - frame.left(), wanted.top() - frame.top(),
+                                    wanted.right() - frame.right(), wanted.bottom() - frame.bottom()));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     QSettings settings = windowSettings();
     settings.setValue("Window/Geometry", saveGeometry());
-    settings.setValue("Window/Splitter", spTraffic->saveState());
+    settings.setValue("Window/TrafficHeight", fTrafficShare[0]);
+    settings.setValue("Window/TrafficWidth", fTrafficShare[1]);
     QWidget::closeEvent(event);
 }
 

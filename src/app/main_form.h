@@ -55,7 +55,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -66,15 +68,22 @@ private:
     void warnAboutSharedPorts(TInstrumentFrame* aFrame) const;
     // Grows the window, within the screen, until the panel shows whole.
     void fitPanel(const TInstrumentFrame* aFrame);
+    // Places the window so that its frame takes the rectangle, moved and shrunk onto the screen.
+    void placeFrame(QRect aFrame);
     void showPanel(int aIndex);
+    // Panels side by side or one per tab, the traffic under them or beside them.
+    void arrangePanels();
+    void scheduleArrange();
+    // The traffic pane's height for 15 rows.
+    int trafficMinHeight() const;
+    void rememberTrafficShare();
 
     QFrame* pMain;
-    QFrame* pTop;
-    QLabel* lHeader;
     QFrame* pPalette;
     QLabel* lChooseInstrument;
     QComboBox* cbInstrumentList;
     QPushButton* bLoadInstrument;
+    QWidget* pArea;
     QTabBar* tbPanels;
     QSplitter* spTraffic;
     QScrollArea* sbInstrumentArea;
@@ -87,6 +96,10 @@ private:
     FrameSource fFrameSource;
     bool fShown = false;
     bool fSubscribed = false;
+    bool fArrangeQueued = false;
+    bool fTabbed = false;
+    // The traffic pane's extent the user chose by dragging, under and beside the panels; 0: none.
+    int fTrafficShare[2] = {0, 0};
 
     std::mutex fTrafficLock;
     // Each waiting line counts on its sender's backlog share until the pane takes it.

@@ -7,6 +7,8 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,10 +77,22 @@ TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { retu
     connect(bFaults, &QToolButton::toggled, this, [this](bool aOpen) {
         bFaults->setArrowType(aOpen ? Qt::DownArrow : Qt::RightArrow);
         pFaults->setVisible(aOpen);
+        if (aOpen) QTimer::singleShot(0, this, [this] { scrollIntoView(); });
     });
     fValues.watch(this, {eFaultDelay, eFaultDrop, eFaultReset, cbFaultResetOnce, cbFaultClose, eFaultSplit,
                          eFaultSplitGap, eFaultMerge, eFaultGarbage, eFaultTruncate, cbFaultAck, cbFaultNoAck,
                          cbFaultWrongId, cbFaultNoFS, cbFaultNoCR, cbFaultTwice});
+}
+
+void TFaultsBox::scrollIntoView() {
+    // Opened below the fold, the box would change nothing the user sees.
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+            if (QLayout* layout = area->widget() ? area->widget()->layout() : nullptr) layout->activate();
+            area->ensureWidgetVisible(pFaults, 0, 0);
+            area->ensureWidgetVisible(bFaults, 0, 0);
+            return;
+        }
 }
 
 void TFaultsBox::showHl7() {

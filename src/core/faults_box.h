@@ -27,6 +27,7 @@ public:
     TFaultProfile profile() const { return fValues.get(); }
 
 private:
+    void scrollIntoView();
     QLineEdit* number(const char* aName, const QString& aCaption, int aMax, int aRow, int aColumn);
     QCheckBox* tick(const char* aName, const QString& aCaption, int aRow, int aColumn);
     TFaultProfile read() const;

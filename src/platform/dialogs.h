@@ -23,6 +23,11 @@ public:
     virtual bool openAddress(const QString& address) = 0;
     // The shell's "open" on a script file: started, not waited for.
     virtual bool runScript(const QString& path) = 0;
+    // The texts of the message boxes still waiting for an answer, oldest first.
+    virtual QStringList openBoxes() const { return {}; }
+    // Answers the newest open box with its button of that caption, or its default one
+    // when the caption is empty. False when no box is open or it has no such button.
+    virtual bool dismiss(const QString& /*aButton*/) { return false; }
 
     // The installed dialogs; until one is installed, a console fallback that never blocks.
     static TDialogs& current();

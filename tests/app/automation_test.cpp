@@ -131,7 +131,7 @@ TEST_F(Automation, ActionsThatCannotBeDoneStopWithTheReason) {
         const char* reason;
     } cases[] = {
         {{"click nothing"}, "error: unknown control nothing"},
-        {{"click lHeader"}, "error: wrong kind"},
+        {{"click lChooseInstrument"}, "error: wrong kind"},
         {{"load Axis", "choose cbMode Peer"}, "error: no such item: Peer"},
         {{"load Axis", "tick cbEnabled", "click bOff"}, "error: disabled control bOff"},
         // A user clicks neither a button hidden itself nor one in a body that Enable hides.

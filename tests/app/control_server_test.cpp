@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <future>
@@ -26,12 +27,14 @@
 #include "app/main_form.h"
 #include "app/traffic_journal.h"
 #include "app/traffic_view.h"
+#include "app/widget_dialogs.h"
 #include "core/message_notification.h"
 #include "core/string_utils.h"
 #include "cpu_time.h"
 #include "descriptor_squeeze.h"
 #include "fake_client.h"
 #include "platform/app_context.h"
+#include "recording_dialogs.h"
 #include "temp_folder.h"
 #include "tessaly_process.h"
 #include "wait_until.h"
@@ -188,6 +191,34 @@ TEST_F(ControlServerTest, SlowHeadsNeverLockOutARequestWithTheTokenAndEachHearsW
     }
     EXPECT_EQ(statuses[503] + statuses[408], slowCount) << statuses[0] << " without an answer";
     EXPECT_GT(statuses[503], 0);
+}
+
+TEST_F(ControlServerTest, AnOpenMessageBoxHoldsUpNothingAndAnActionAnswersIt) {
+    TDialogs::install(std::make_unique<TWidgetDialogs>());
+    const auto restore = qScopeGuard([] { TDialogs::install(std::make_unique<TRecordingDialogs>()); });
+    form->show();
+    const auto post = [this](const QByteArray& body) {
+        return jsonOf(askWhileServing("POST /actions HTTP/1.1\r\nAuthorization: Bearer " + kToken +
+                                      "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                                      body)
+                          .bytes);
+    };
+    // Nothing picked: Load opens its box, and the request still answers, telling of it.
+    QJsonObject answer = post("click bLoadInstrument");
+    EXPECT_TRUE(answer.value("ok").toBool());
+    EXPECT_EQ(answer.value("boxes").toArray(), QJsonArray{"Select an instrument"});
+    EXPECT_EQ(statusOf(askWhileServing(get("/controls")).bytes), 200);
+
+    answer = post("dismiss Cancel");
+    EXPECT_FALSE(answer.value("ok").toBool());
+    EXPECT_TRUE(answer.value("errors").toArray().first().toString().contains("no button Cancel"));
+    answer = post("dismiss OK");
+    EXPECT_TRUE(answer.value("ok").toBool()) << QJsonDocument(answer).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([] { return TDialogs::current().openBoxes().isEmpty(); }));
+    answer = post("dismiss");
+    EXPECT_FALSE(answer.value("ok").toBool());
+    EXPECT_TRUE(answer.value("errors").toArray().first().toString().contains("no message box is open"));
+    EXPECT_FALSE(answer.contains("boxes"));
 }
 
 TEST_F(ControlServerTest, AWrongTokenIsTurnedAwayAsSoonAsTheHeadIsIn) {

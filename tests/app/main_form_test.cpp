@@ -5,16 +5,21 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <atomic>
 #include <thread>
 
+#include "app/control_driver.h"
 #include "app/frame_factory.h"
 #include "app/traffic_view.h"
+#include "app/window_layout.h"
 #include "core/instrument_frame.h"
 #include "fake_client.h"
 #include "platform/app_context.h"
@@ -36,12 +41,15 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
     }
 
-    std::unique_ptr<TMainForm> makeForm(QStringList known = {"Axis", "Cozy Baby", "GE Carescape B650"}) {
+    std::unique_ptr<TMainForm> makeForm(QStringList known = {"Axis", "Cozy Baby", "GE Carescape B650"},
+                                        int panelWidth = 690) {
         auto form = std::make_unique<TMainForm>(
-            [this, known](const QString& name, QWidget* parent, QObject*) -> TInstrumentFrame* {
+            [this, known, panelWidth](const QString& name, QWidget* parent, QObject*) -> TInstrumentFrame* {
                 requested << name;
                 if (!known.contains(name)) return nullptr;
-                return TFrameFactory::place(new TInstrumentFrame(name), parent);
+                auto* frame = new TInstrumentFrame(name);
+                frame->resize(panelWidth, frame->height());
+                return TFrameFactory::place(frame, parent);
             });
         return form;
     }
@@ -68,12 +76,11 @@ TEST_F(MainForm, StartsWithTheListAndNothingSelected) {
     form->show();
     auto* list = form->findChild<QComboBox*>("cbInstrumentList");
     EXPECT_TRUE(form->windowTitle().startsWith("Tessaly 1.0.23 - VANTRIX"));
-    EXPECT_EQ(form->findChild<QLabel*>("lHeader")->text(), "Tessaly");
     EXPECT_EQ(list->count(), 24);
     EXPECT_EQ(list->currentIndex(), -1);
     EXPECT_TRUE(form->findChild<QFrame*>("pPalette")->isVisible());
     for (const char* name :
-         {"pMain", "pTop", "lChooseInstrument", "pInstrumentList", "Memo1", "pBottom", "CloseButton"})
+         {"pMain", "lChooseInstrument", "pInstrumentList", "Memo1", "pBottom", "CloseButton"})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
     EXPECT_TRUE(requested.isEmpty());
 }
@@ -120,7 +127,7 @@ TEST_F(MainForm, AnArgumentThatMatchesNothingPreselectsNothing) {
 }
 
 TEST_F(MainForm, PanelsLoadSideBySideWithOneSubscription) {
-    auto form = makeForm();
+    auto form = makeForm({"Axis", "Cozy Baby"}, 300);
     form->show();
     load(*form, "Axis");
     load(*form, "Terumo");
@@ -235,10 +242,19 @@ TEST_F(MainForm, TheTabsBringEachOfThreePanelsIntoView) {
     for (int i : {2, 0, 1}) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
         const TInstrumentFrame* panel = form->panels().at(i);
+        ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); })) << i;
         const int left = panel->x() - area->horizontalScrollBar()->value();
         EXPECT_GE(left, 0) << i;
         EXPECT_LT(left, area->viewport()->width()) << i;
+        // Three do not fit this screen side by side: the others wait behind their tabs.
+        for (const TInstrumentFrame* other : form->panels()) EXPECT_EQ(other->isVisible(), other == panel);
     }
+    // A panel behind its tab keeps its buttons within the automation's reach.
+    QPushButton* hiddenButton = new QPushButton("b", form->panels().at(2));
+    bool clicked = false;
+    QObject::connect(hiddenButton, &QPushButton::clicked, [&] { clicked = true; });
+    TControlDriver::click(hiddenButton);
+    EXPECT_TRUE(clicked);
 }
 
 TEST_F(MainForm, APanelWhoseDefaultPortIsTakenByAnotherSaysSo) {
@@ -286,4 +302,99 @@ TEST_F(MainForm, AnEnabledPanelShowsWholeAndOnlyTheInstrumentAreaScrolls) {
                area->verticalScrollBar()->isVisible();
     }));
     EXPECT_TRUE(panel->findChildren<QScrollArea*>().isEmpty());
+}
+
+TEST_F(MainForm, PickingByTextLoadsAsTypingDoes) {
+    const struct {
+        const char* text;
+        QString loaded;
+    } cases[] = {{"Axis", "Axis"}, {"  cozy BABY ", "CozyBaby"}, {"Axi", ""}, {"", ""}};
+    for (const auto& c : cases) {
+        auto form = makeForm();
+        form->show();
+        TControlDriver::set(form->findChild<QComboBox*>("cbInstrumentList"), c.text);
+        TControlDriver::click(form->findChild<QPushButton*>("bLoadInstrument"));
+        const auto panels = form->panels();
+        EXPECT_EQ(panels.isEmpty() ? QString() : panels.first()->objectName(), c.loaded) << c.text;
+        EXPECT_EQ(TRecordingDialogs::instance().messages().size(), c.loaded.isEmpty() ? 1 : 0) << c.text;
+        TRecordingDialogs::instance().clear();
+    }
+}
+
+TEST_F(MainForm, TheWindowStaysOnTheScreenWhateverItRemembers) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        auto form = makeForm();
+        form->show();
+        EXPECT_TRUE(form->isMaximized());
+        form->showNormal();
+        form->setGeometry(available.right() - 100, available.bottom() - 50, available.width() * 2,
+                          available.height() * 2);
+        form->close();
+    }
+    auto form = makeForm();
+    form->show();
+    EXPECT_TRUE(available.contains(form->frameGeometry()));
+    load(*form, "Axis");
+    EXPECT_TRUE(available.contains(form->frameGeometry()));
+    EXPECT_TRUE(form->findChild<QPushButton*>("CloseButton")->isVisible());
+}
+
+TEST_F(MainForm, OpenedFaultsScrollIntoView) {
+    auto form = makeForm();
+    form->showNormal();
+    form->resize(700, 500);
+    load(*form, "Axis");
+    TInstrumentFrame* panel = form->panels().first();
+    panel->faults();
+    auto* far = new QLabel("far", panel->findChild<QWidget*>("sbScroll"));
+    far->setGeometry(10, 600, 40, 20);
+    QTest::mouseClick(panel->findChild<QCheckBox*>("cbEnabled"), Qt::LeftButton);
+    auto* area = form->findChild<QScrollArea*>("sbInstrumentArea");
+    auto* faults = panel->findChild<QWidget*>("pFaults");
+    const auto shown = [&] {
+        const QRect inView(faults->mapTo(area->viewport(), QPoint(0, 0)), faults->size());
+        return faults->isVisible() && area->viewport()->rect().intersects(inView);
+    };
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->isVisible(); }));
+    EXPECT_FALSE(shown());
+    panel->findChild<QToolButton*>("bFaults")->click();
+    EXPECT_TRUE(waitUntil(shown));
+}
+
+TEST(WindowLayout, TrafficBesideWhenItKeepsItsWidthTabsWhenPanelsDoNotFit) {
+    const QSize chrome(20, 4);
+    const struct {
+        QSize room;
+        QList<QSize> panels;
+        bool beside, tabs;
+        int area;
+    } cases[] = {
+        // One panel on a wide screen: the traffic takes the width beside it.
+        {{1900, 1000}, {{770, 760}}, true, false, 790},
+        // Two side by side, traffic under them with what the panels leave.
+        {{1900, 1000}, {{770, 500}, {770, 600}}, false, false, 604},
+        // Panels taller than the room: the traffic keeps its 300.
+        {{1900, 1000}, {{770, 900}, {770, 600}}, false, false, 700},
+        // Too wide for the row: one at a time.
+        {{1300, 700}, {{690, 500}, {690, 400}}, false, true, 467},
+        // A small screen: the traffic gives up its rows down to a third.
+        {{1300, 600}, {{690, 700}}, false, false, 400},
+        // Nothing loaded: the traffic keeps its rows.
+        {{1300, 1000}, {}, false, false, 700},
+    };
+    for (const auto& c : cases) {
+        const TWindowLayout::TPlan plan = TWindowLayout::plan(c.room, c.panels, chrome, 300);
+        EXPECT_EQ(plan.beside, c.beside) << c.panels.size() << " " << c.room.height();
+        EXPECT_EQ(plan.tabs, c.tabs) << c.panels.size() << " " << c.room.height();
+        EXPECT_EQ(plan.area, c.area) << c.panels.size() << " " << c.room.height();
+    }
+}
+
+TEST(WindowLayout, AFrameIsMovedThenShrunkOntoTheFreeArea) {
+    const QRect screen(0, 30, 1366, 738);
+    EXPECT_EQ(TWindowLayout::fitted({100, 100, 800, 600}, screen), QRect(100, 100, 800, 600));
+    EXPECT_EQ(TWindowLayout::fitted({900, 500, 800, 600}, screen), QRect(566, 168, 800, 600));
+    EXPECT_EQ(TWindowLayout::fitted({-50, 0, 993, 746}, screen), QRect(0, 30, 993, 738));
+    EXPECT_EQ(TWindowLayout::fitted({10, 40, 3000, 2000}, screen), screen);
 }
