@@ -1,7 +1,6 @@
 #include "app/hex_dump.h"
 
 #include <QStringList>
-#include <algorithm>
 
 namespace {
 
@@ -24,15 +23,11 @@ QString dumpLine(const QByteArray& aBytes, qsizetype aOffset) {
 
 }  // namespace
 
-QByteArray THexDump::bytesOf(const QString& aText) {
-    const bool narrow = std::all_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-    return narrow ? aText.toLatin1() : aText.toUtf8();
-}
-
-QString THexDump::dump(const QByteArray& aBytes, qsizetype aLimit) {
+QString THexDump::dump(const QByteArray& aBytes, qsizetype aLimit, qsizetype aWhole) {
     QStringList lines;
     const QByteArray shown = aBytes.left(aLimit);
+    const qsizetype whole = aWhole < 0 ? aBytes.size() : aWhole;
     for (qsizetype offset = 0; offset < shown.size(); offset += kPerLine) lines << dumpLine(shown, offset);
-    if (shown.size() < aBytes.size()) lines << QStringLiteral("\u2026 %1 bytes in all").arg(aBytes.size());
+    if (shown.size() < whole) lines << QStringLiteral("\u2026 %1 bytes in all").arg(whole);
     return lines.join('\n');
 }

@@ -402,7 +402,7 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
     // rendering waits for the UI thread rather than hold up the other connections.
     TTrafficEntry entry =
         TTrafficModel::entryOf(TClock::timeOfDay(aMessageEvent->Time(), ':'), aMessageEvent->Instrument(),
-                               aMessageEvent->RX(), aMessageEvent->Text(), aMessageEvent->Origin().fault);
+                               aMessageEvent->RX(), aMessageEvent->Text(), aMessageEvent->Origin());
     aMessageEvent.reset();
     const qint64 bytes = TTrafficModel::weight(entry);
     TBacklogTicket ticket(1, bytes);

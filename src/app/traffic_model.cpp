@@ -20,8 +20,20 @@ TTrafficEntry TTrafficModel::entryOf(QString aTime, QString aInstrument, bool aR
     return {std::move(aTime), std::move(aInstrument), aRx, aText.left(kShownLimit), aText.size(), aFault};
 }
 
+TTrafficEntry TTrafficModel::entryOf(QString aTime, QString aInstrument, bool aRx, const QString& aText,
+                                     const TTrafficOrigin& aOrigin) {
+    TTrafficEntry entry = entryOf(std::move(aTime), std::move(aInstrument), aRx, aText, aOrigin.fault);
+    entry.onWire = aOrigin.onWire;
+    if (entry.onWire) {
+        entry.bytes = aOrigin.bytes.left(kShownBytes);
+        entry.byteCount = aOrigin.bytes.size();
+    }
+    return entry;
+}
+
 qint64 TTrafficModel::weight(const TTrafficEntry& aEntry) {
-    return (aEntry.time.size() + aEntry.text.size()) * qint64(sizeof(QChar)) + qint64(sizeof(TTrafficEntry));
+    return (aEntry.time.size() + aEntry.text.size()) * qint64(sizeof(QChar)) + aEntry.bytes.size() +
+           qint64(sizeof(TTrafficEntry));
 }
 
 void TTrafficModel::append(QList<TTrafficEntry> aEntries) {

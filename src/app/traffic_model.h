@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 
+#include "core/message_notification.h"
 #include "core/string_utils.h"
 
 // One message in the traffic pane, as delivered.
@@ -20,6 +21,12 @@ struct TTrafficEntry {
     qsizetype length = 0;
     // A line about a fault played, drawn apart from the messages.
     bool fault = false;
+    // The bytes on the wire, cut at TTrafficModel::kShownBytes.
+    QByteArray bytes;
+    // How many bytes went on the wire in all.
+    qsizetype byteCount = 0;
+    // False for a line the panel wrote for itself, which has no bytes on the wire.
+    bool onWire = true;
 };
 
 // The lines of the traffic pane: at most capacity() of them and maxBytes() of
@@ -32,6 +39,8 @@ public:
     static constexpr qint64 kDefaultMaxBytes = 128 * 1024 * 1024;
     // The message column shows this much of a longer message, and its length.
     static constexpr qsizetype kShownLimit = TStringUtils::kShownLimit;
+    // The detail shows this many of a message's bytes, and their count.
+    static constexpr qsizetype kShownBytes = 64 * 1024;
 
     explicit TTrafficModel(QObject* parent = nullptr);
 
@@ -46,6 +55,9 @@ public:
     // A notification's text as an entry keeps it.
     static TTrafficEntry entryOf(QString aTime, QString aInstrument, bool aRx, const QString& aText,
                                  bool aFault);
+    // The same with the bytes the origin says went over the wire.
+    static TTrafficEntry entryOf(QString aTime, QString aInstrument, bool aRx, const QString& aText,
+                                 const TTrafficOrigin& aOrigin);
     // What an entry weighs in memory.
     static qint64 weight(const TTrafficEntry& aEntry);
     const TTrafficEntry& entry(int aRow) const { return fEntries.at(static_cast<size_t>(aRow)); }

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
@@ -28,6 +30,25 @@
 #include "core/widgets.h"
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
+
+namespace {
+
+// "00000000  " + 16 "XX " + " |" + 16 characters + "|": a hex dump line of 16 bytes.
+constexpr int kDumpLineCharacters = 10 + 3 * 16 + 2 + 16 + 1;
+
+// The detail pane asks for the width of a hex dump line of 16 bytes, so the splitter
+// gives it that much from the start.
+class TDetailEdit : public QPlainTextEdit {
+public:
+    QSize sizeHint() const override {
+        const int text = fontMetrics().horizontalAdvance(QString(kDumpLineCharacters, '0'));
+        const int margins = 2 * int(document()->documentMargin()) + 2 * frameWidth() +
+                            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 4;
+        return {text + margins, QPlainTextEdit::sizeHint().height()};
+    }
+};
+
+}  // namespace
 
 TTrafficView::TTrafficView(QWidget* parent)
     : QWidget(parent), fModel(new TTrafficModel(this)), fFilter(new TTrafficFilter(fModel, this)) {
@@ -45,10 +66,11 @@ TTrafficView::TTrafficView(QWidget* parent)
     // Fixed row heights and column widths: nothing measures the rows' contents.
     tvTraffic->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tvTraffic->verticalHeader()->setDefaultSectionSize(QFontMetrics(fixed).height() + 2);
+    // The message takes what the other columns leave; those fit their header and their widest text.
     tvTraffic->horizontalHeader()->setStretchLastSection(true);
-    tvTraffic->setColumnWidth(TTrafficModel::ctTime, QFontMetrics(fixed).horizontalAdvance("00:00:00") + 12);
-    tvTraffic->setColumnWidth(TTrafficModel::ctInstrument, 150);
-    tvTraffic->setColumnWidth(TTrafficModel::ctDirection, QFontMetrics(fixed).horizontalAdvance("RX") + 14);
+    fitColumn(TTrafficModel::ctTime, QStringLiteral("00:00:00"), false);
+    fitColumn(TTrafficModel::ctInstrument, QString(), false);
+    fitColumn(TTrafficModel::ctDirection, QStringLiteral("RX"), false);
     tvTraffic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* copy = new QAction(QStringLiteral("Copy"), tvTraffic);
     copy->setShortcut(QKeySequence::Copy);
@@ -59,7 +81,7 @@ TTrafficView::TTrafficView(QWidget* parent)
     connect(tvTraffic->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { showDetail(); });
 
-    mTrafficDetail = named(new QPlainTextEdit, "mTrafficDetail");
+    mTrafficDetail = named(new TDetailEdit, "mTrafficDetail");
     mTrafficDetail->setReadOnly(true);
     mTrafficDetail->setFont(fixed);
     mTrafficDetail->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -68,8 +90,10 @@ TTrafficView::TTrafficView(QWidget* parent)
     auto* split = named(new QSplitter(Qt::Horizontal), "spTrafficDetail");
     split->addWidget(tvTraffic);
     split->addWidget(mTrafficDetail);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    // The detail keeps the width of its hex dump as the window grows; the rows take the rest.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,13 +129,25 @@ QWidget* TTrafficView::buildToolBar() {
         mTrafficDetail->clear();
     });
     connect(bSaveTraffic, &QPushButton::clicked, this, TErrorReporter::guard([this] { save(); }));
-    connect(fModel, &TTrafficModel::instrumentAdded, cbTrafficInstrument,
-            [this](const QString& name) { cbTrafficInstrument->addItem(name); });
+    connect(fModel, &TTrafficModel::instrumentAdded, cbTrafficInstrument, [this](const QString& name) {
+        cbTrafficInstrument->addItem(name);
+        // Once per instrument, never per row: measuring rows would not keep up with a flood.
+        fitColumn(TTrafficModel::ctInstrument, name);
+    });
     connect(cbTrafficInstrument, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(cbTrafficDirection, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(eTrafficFilter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
     connect(cbTrafficRegex, &QCheckBox::toggled, this, [this] { applyFilter(); });
     return bar;
+}
+
+void TTrafficView::fitColumn(int aColumn, const QString& aText, bool aGrowOnly) {
+    const int margin =
+        2 * (tvTraffic->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tvTraffic) + 1);
+    const int text =
+        aText.isEmpty() ? 0 : QFontMetrics(tvTraffic->font()).horizontalAdvance(aText) + margin + 4;
+    const int wanted = std::max(text, tvTraffic->horizontalHeader()->sectionSizeHint(aColumn));
+    if (!aGrowOnly || wanted > tvTraffic->columnWidth(aColumn)) tvTraffic->setColumnWidth(aColumn, wanted);
 }
 
 void TTrafficView::append(QList<TTrafficEntry> aEntries) {
@@ -164,14 +200,23 @@ void TTrafficView::showDetail() {
         return;
     }
     const TTrafficEntry& entry = fModel->entry(fFilter->mapToSource(current).row());
-    const QByteArray bytes = THexDump::bytesOf(entry.text);
-    // Short display lines: one line of megabytes would have to be laid out whole.
-    const QString line = TTrafficModel::line(entry);
+    mTrafficDetail->setPlainText(detailOf(entry));
+}
+
+QString TTrafficView::detailOf(const TTrafficEntry& aEntry) {
+    // The pane line holds the simulator's stamp and the printable text, in short display
+    // lines: one line of megabytes would have to be laid out whole.
+    const QString line = TTrafficModel::line(aEntry);
     QStringList pieces;
     for (qsizetype at = 0; at < line.size(); at += kDetailLineLength)
         pieces << line.mid(at, kDetailLineLength);
-    mTrafficDetail->setPlainText(pieces.join('\n') + QStringLiteral("\n\n%1 bytes\n").arg(bytes.size()) +
-                                 THexDump::dump(bytes, kDetailBytes));
+    const QString text = pieces.join('\n') + QStringLiteral("\n\n");
+    if (!aEntry.onWire)
+        return text + QStringLiteral("No bytes on the wire: the panel wrote this line itself");
+    const QString count =
+        aEntry.byteCount == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(aEntry.byteCount);
+    if (aEntry.byteCount == 0) return text + count;
+    return text + count + '\n' + THexDump::dump(aEntry.bytes, kDetailBytes, aEntry.byteCount);
 }
 
 void TTrafficView::copySelection() const {

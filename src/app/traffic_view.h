@@ -18,7 +18,7 @@ class TTrafficFilter;
 class TTrafficView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qsizetype kDetailBytes = 64 * 1024;
+    static constexpr qsizetype kDetailBytes = TTrafficModel::kShownBytes;
     static constexpr qsizetype kDetailLineLength = 160;
 
     explicit TTrafficView(QWidget* parent = nullptr);
@@ -35,9 +35,14 @@ public:
     void saveTo(const QString& aPath) const;
     // The selected lines as the pane line reads, one per line.
     QString selectedText() const;
+    // What the detail pane shows for a line: the pane line, then the bytes on the wire
+    // (their count and a hex dump) or that there are none.
+    static QString detailOf(const TTrafficEntry& aEntry);
 
 private:
     QWidget* buildToolBar();
+    // Sizes the column to show its header and aText whole; aGrowOnly: never narrower than it is.
+    void fitColumn(int aColumn, const QString& aText, bool aGrowOnly = true);
     void applyFilter();
     void showDetail();
     void copySelection() const;

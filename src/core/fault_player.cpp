@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "core/instrument_frame.h"
 #include "platform/error_reporter.h"
 
 namespace {
@@ -63,7 +64,7 @@ void TFaultPlayer::playStep(const TFaultStep& aStep) {
                 try {
                     resume();
                 } catch (...) {
-                    TErrorReporter::report(TErrorReporter::currentExceptionText());
+                    TInstrumentFrame::reportFor(this, TErrorReporter::currentExceptionText());
                 }
             });
             break;

@@ -166,6 +166,7 @@ void TInstrumentFrame::ScriviMemo(const QString& aMessage, bool aRX, const QByte
     const QString text = stamped(TClock::timeOfDay(now, '.'), aMessage);
     TTrafficOrigin origin{objectName(), FInstrumentName, aBytes.isNull() ? aMessage.toLatin1() : aBytes,
                           aPeerAddress, aPeerPort};
+    origin.onWire = !aBytes.isNull();
     TEventBus::GetDefault().Post(std::make_unique<TMessageNotification>(text, aRX, std::move(origin), now));
 }
 
@@ -194,22 +195,50 @@ void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
 }
 
 void TInstrumentFrame::watch(TTcpServer* aServer) {
-    fStatusSources.push_back([server = QPointer<TTcpServer>(aServer)] {
+    auto text = [server = QPointer<TTcpServer>(aServer)] {
         if (!server || !server->active()) return QStringLiteral("Not listening");
         return listening(server->listeningPort(), server->connectionCount());
-    });
+    };
+    fStatusSources.push_back({aServer, text});
 }
 
 void TInstrumentFrame::watch(TSocketPort* aPort) {
-    fStatusSources.push_back([port = QPointer<TSocketPort>(aPort)] {
+    aPort->setOnFailure([this](const QString& aText) { reportError(aText); });
+    auto text = [port = QPointer<TSocketPort>(aPort)] {
         if (!port) return QStringLiteral("Not connected");
         if (port->serverMode()) {
             if (!port->isOpen()) return QStringLiteral("Not listening");
             return listening(port->listeningPort(), port->isConnected() ? 1 : 0);
         }
-        if (!port->isConnected()) return QStringLiteral("Not connected");
-        return QStringLiteral("Connected to %1:%2").arg(port->remoteAddress(), port->remotePort());
-    });
+        const QString peer = QStringLiteral("%1:%2").arg(port->remoteAddress(), port->remotePort());
+        if (port->isConnected()) return QStringLiteral("Connected to ") + peer;
+        if (port->isOpen()) return QStringLiteral("Connecting to ") + peer;
+        return QStringLiteral("Not connected");
+    };
+    fStatusSources.push_back({aPort, text});
+}
+
+void TInstrumentFrame::watch(std::function<QString()> aSource) {
+    fStatusSources.push_back({nullptr, std::move(aSource)});
+}
+
+void TInstrumentFrame::nameChannel(const TSocketPort* aPort, const QString& aName) {
+    for (TStatusSource& source : fStatusSources)
+        if (source.component == aPort) source.channel = aName;
+}
+
+void TInstrumentFrame::showStatusWhile(const QObject* aComponent, std::function<bool()> aShown) {
+    for (TStatusSource& source : fStatusSources)
+        if (source.component == aComponent) source.shown = aShown;
+}
+
+void TInstrumentFrame::reportFor(QObject* aComponent, const QString& aText) {
+    for (QObject* holder = aComponent; holder; holder = holder->parent())
+        if (auto* panel = qobject_cast<TInstrumentFrame*>(holder)) {
+            panel->reportError(aText);
+            return;
+        }
+    TErrorReporter::report(aText);
 }
 
 QList<quint16> TInstrumentFrame::defaultPorts() const {
@@ -255,7 +284,15 @@ void TInstrumentFrame::runGuarded(const std::function<void()>& aHandler) {
 
 void TInstrumentFrame::refreshStatus() {
     QStringList parts;
-    for (const auto& source : fStatusSources) parts << source();
+    for (const TStatusSource& source : fStatusSources) {
+        if (source.shown && !source.shown()) continue;
+        const QString text = source.text();
+        if (text.isEmpty()) continue;
+        // "Alarms: not connected": the state reads on after the channel's name.
+        parts << (source.channel.isEmpty()
+                      ? text
+                      : source.channel + QStringLiteral(": ") + text.at(0).toLower() + text.mid(1));
+    }
     if (!fStatusWarning.isEmpty()) parts << fStatusWarning;
     {
         std::lock_guard lock(fErrorLock);

@@ -28,7 +28,8 @@ public:
     const QString& InstrumentName() const { return FInstrumentName; }
 
     // Posts the text, stamped "hh.nn.ss ", to the traffic pane; returns at once.
-    // Without wire bytes the capture gets the text's Latin-1 bytes.
+    // Without wire bytes it is a line the panel writes for itself, and the capture
+    // gets the text's Latin-1 bytes.
     void ScriviMemo(const QString& aMessage, bool aRX, const QByteArray& aBytes = {},
                     const QString& aPeerAddress = {}, quint16 aPeerPort = 0);
     // Posts a line about a fault the panel played, marked as such, with the bytes it put on
@@ -40,7 +41,18 @@ public:
 
     // The status line shows the state of these, in the order given (UI thread).
     void watch(TTcpServer* aServer);
+    // A watched port's own failures, such as a refused connection, are reported under
+    // the instrument's name and kept as the last error.
     void watch(TSocketPort* aPort);
+    // Any other state of the panel, such as a mode's; an empty text says nothing.
+    void watch(std::function<QString()> aSource);
+    // A panel with several client ports names each: "Alarms: connected to 127.0.0.1:7500".
+    void nameChannel(const TSocketPort* aPort, const QString& aName);
+    // The watched component's state shows only while aShown says so, as in the mode that uses it.
+    void showStatusWhile(const QObject* aComponent, std::function<bool()> aShown);
+    // UI thread: an error raised inside a component (a port, a queue) is reported under the
+    // name of the panel that holds it; with none, as it is.
+    static void reportFor(QObject* aComponent, const QString& aText);
     // The port a start listens on as the panel comes: its port box, else its servers' defaults.
     QList<quint16> defaultPorts() const;
     // A warning that stays in the status line, such as a port another panel uses.
@@ -86,7 +98,13 @@ protected:
     QWidget* sbScroll;
 
 private:
-    std::vector<std::function<QString()>> fStatusSources;
+    struct TStatusSource {
+        const QObject* component = nullptr;
+        std::function<QString()> text;
+        QString channel;
+        std::function<bool()> shown;
+    };
+    std::vector<TStatusSource> fStatusSources;
     QString fStatusWarning;
     QTimer* fStatusTimer;
     mutable std::mutex fErrorLock;

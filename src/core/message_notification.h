@@ -19,6 +19,8 @@ struct TTrafficOrigin {
     quint16 peerPort = 0;
     // A line about a fault the simulator played, not a message of the device.
     bool fault = false;
+    // False for a line the panel wrote for itself: nothing of it went over the wire.
+    bool onWire = true;
 };
 
 // One message a simulator reports as sent or received, posted on the event bus.

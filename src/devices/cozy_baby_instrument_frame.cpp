@@ -26,6 +26,7 @@
 #include "devices/cozy_baby_port.h"
 #include "devices/cozy_baby_replay.h"
 #include "platform/app_context.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/error_reporter.h"
 #include "platform/tcp_client.h"
@@ -118,6 +119,10 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
     fListener.server()->setOnException([this](TTcpConnection& aConnection, const QString& text) {
         reportError(QStringLiteral("%1 (connection from %2)").arg(text, TListener::peer(aConnection)));
     });
+
+    // Each mode tells its own state: the listener in SERVER mode, the packets in CLIENT mode.
+    showStatusWhile(fListener.server(), [this] { return rbServer->isChecked(); });
+    watch([this] { return rbClient->isChecked() ? clientStatus() : QString(); });
 
     // Client mode at start: the listener's controls belong to server mode.
     pServer->hide();
@@ -357,7 +362,16 @@ void TCozyBabyInstrumentFrame::playFaults(const std::shared_ptr<TTcpClient>& cli
     player->send(packet, profile, fClientFaults);
 }
 
+QString TCozyBabyInstrumentFrame::clientStatus() const {
+    const QString peer =
+        QStringLiteral("%1:%2").arg(eIP->text()).arg(TCozyBabyPort::clientPort(ePort->text()));
+    // The client connects for each packet and leaves again, so it says where it sends and when it last did.
+    const QString text = QStringLiteral("Client: connects to %1 for each packet").arg(peer);
+    return fLastSent.isEmpty() ? text : text + QStringLiteral(", the last sent at ") + fLastSent;
+}
+
 void TCozyBabyInstrumentFrame::reportLine(const QString& text, const QByteArray& bytes) {
+    fLastSent = TClock::timeOfDay(TClock::now(), ':');
     ScriviMemo(QStringLiteral("LINE: %1 on %2 - %3").arg(fLine).arg(fTraceLines.size() - 1).arg(text), false,
                bytes, eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
 }

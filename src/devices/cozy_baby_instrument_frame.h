@@ -61,6 +61,8 @@ private:
     void playFaults(const std::shared_ptr<TTcpClient>& client, const QByteArray& packet,
                     const TFaultProfile& profile);
     void reportLine(const QString& text, const QByteArray& bytes);
+    // The status line's part in CLIENT mode.
+    QString clientStatus() const;
 
     QRadioButton* rbServer;
     QRadioButton* rbClient;
@@ -108,6 +110,8 @@ private:
     QStringList fActionLines;
     QStringList fTraceLines;
     int fLine = 0;
+    // When the client last sent a packet, "hh:nn:ss"; empty before the first.
+    QString fLastSent;
 
     TPanelValues<TCozyBabySettings> fSettings;
     // Counts and holds what the client sends, for its faults.

@@ -26,6 +26,8 @@ TGECarescapeInstrumentFrame::TGECarescapeInstrumentFrame(const QString& aName, Q
     QFont heading = Label1->font();
     heading.setBold(true);
     Label1->setFont(heading);
+    // Sized for the plain font when made; bold is wider.
+    Label1->adjustSize();
     cbAritmiaSospesa = newAlarmBox(QStringLiteral("Aritmia sospesa"), "cbAritmiaSospesa", 40, 38);
     cbBradi = newAlarmBox(QStringLiteral("Bradi"), "cbBradi", 40, 64);
     cbAsistolia = newAlarmBox(QStringLiteral("Asistolia"), "cbAsistolia", 40, 90);

@@ -87,9 +87,8 @@ TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const Q
     onEvent(ButtonAuto, &QPushButton::clicked, [this] { ButtonAutoClick(); });
     onEvent(bSendAlarm, &QPushButton::clicked, [this] { bSendAlarmClick(); });
     onEvent(TimerSend, &QTimer::timeout, [this] { TimerSendTimer(); });
-    connect(AlarmPort, &TSocketPort::accepted, this, [this](const QHostAddress& aAddress) {
-        TErrorReporter::run([&] { AlarmPortWsAccept(aAddress); });
-    });
+    connect(AlarmPort, &TSocketPort::accepted, this,
+            [this](const QHostAddress& aAddress) { runGuarded([&] { AlarmPortWsAccept(aAddress); }); });
     // The device never reads what the middleware sends; dropping it keeps it from piling up.
     connect(AlarmPort, &TSocketPort::triggerAvail, AlarmPort, [this] { AlarmPort->flush(); });
     onEvent(AlarmPort, &TSocketPort::connected, [this] { AlarmPortWsConnect(); });
@@ -206,7 +205,9 @@ void TMedivalArticSun5000InstrumentFrame::SendMessage(const QString& aMessage) {
         fFaultPlayer->send(bytes, faults()->profile(), fFaultInjector);
         ScriviMemo(aMessage, false, bytes);
     } catch (...) {
-        TDialogs::current().showMessage(TErrorReporter::currentExceptionText());
+        const QString text = TErrorReporter::currentExceptionText();
+        noteError(text);
+        TDialogs::current().showMessage(text);
     }
 }
 

@@ -140,6 +140,7 @@ void TCapsuleInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
     aConnection.readWaiting();
     if (!FSendAlarm) return;
     const QString lMessage = TCapsuleProtocol::LoadAlarm(fValues.get());
-    aConnection.write(TCapsuleProtocol::wire(lMessage));
-    ScriviMemo(lMessage, false);
+    const QByteArray lWire = TCapsuleProtocol::wire(lMessage);
+    aConnection.write(lWire);
+    ScriviMemo(lMessage, false, lWire, TListener::peerAddress(aConnection), aConnection.peerPort());
 }

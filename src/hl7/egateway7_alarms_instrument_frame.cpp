@@ -22,6 +22,8 @@ TeGateway7AlarmsInstrumentFrame::TeGateway7AlarmsInstrumentFrame(const QString& 
 
     alarmPort = newPort("alarmPort", true);
     resultPort = newPort("resultPort", false);
+    nameChannel(&alarmPort->port(), QStringLiteral("Alarms"));
+    nameChannel(&resultPort->port(), QStringLiteral("Results"));
 
     TimerAuto = named(new QTimer(this), "TimerAuto");
     TimerAuto->setInterval(kAlarmFallbackSeconds * 1000);
@@ -141,8 +143,9 @@ void TeGateway7AlarmsInstrumentFrame::loadList(bool aAlarm) {
                 ++total;
             }
         }
-    } catch (const TError&) {
-        // A log that cannot be read ends the loading silently; what was read stays.
+    } catch (const TError& error) {
+        // A log that cannot be read ends the loading without a message; what was read stays.
+        noteError(error.text());
     }
 }
 

@@ -84,6 +84,8 @@ TeGatewayAlarmsInstrumentFrame::TeGatewayAlarmsInstrumentFrame(const QString& aN
     resultPort = new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePortResult->text(); },
                                        post, this);
     resultPort->setObjectName(QStringLiteral("resultPort"));
+    nameChannel(&alarmPort->port(), QStringLiteral("Alarms"));
+    nameChannel(&resultPort->port(), QStringLiteral("Results"));
     resultPort->setAnswerQueries(true);
     resultPort->enableHl7Faults();
 
@@ -118,6 +120,8 @@ void TeGatewayAlarmsInstrumentFrame::buildHeader() {
     QFont bold = lLabel->font();
     bold.setBold(true);
     lLabel->setFont(bold);
+    // Sized for the plain font when made; bold is wider.
+    lLabel->adjustSize();
 
     RGegw = named(new QGroupBox(QStringLiteral("Version"), pHeader), "RGegw");
     RGegw->setGeometry(280, 68, 400, 146);

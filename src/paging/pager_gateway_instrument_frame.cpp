@@ -77,6 +77,7 @@ TPagerGatewayInstrumentFrame::TPagerGatewayInstrumentFrame(const QString& aName,
                quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
         this);
     alarmPort->setObjectName(QStringLiteral("alarmPort"));
+    nameChannel(&alarmPort->port(), QStringLiteral("Alarms"));
     alarmPort->port().setOutputBufferSize(kOutputBuffer);
     fQueue = named(new TPagerSendQueue([this](const QString& aMessage) { SendMessage(aMessage); }, this),
                    "fQueue");
@@ -424,8 +425,7 @@ void TPagerGatewayInstrumentFrame::LoadAlarmMemory() {
     const QPointer<TPagerGatewayInstrumentFrame> alive(this);
     for (const QString& name : TPagerAlarmFolder::list(EditALarm->text())) {
         if (fAlarmsList.size() >= kMaxAlarms) {
-            TErrorReporter::report(
-                QStringLiteral("Only the first %1 alarms of the folder are kept").arg(kMaxAlarms));
+            reportError(QStringLiteral("Only the first %1 alarms of the folder are kept").arg(kMaxAlarms));
             break;
         }
         if (!admitFile(name, copyRegister)) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/instrument_frame.h"
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
 
@@ -39,8 +40,19 @@ void TPagerSendQueue::endPause() {
     fPausing = false;
     fPause->stop();
     const std::function<void()> afterPause = std::exchange(fAfterPause, {});
-    if (afterPause) TErrorReporter::run(afterPause);
+    if (afterPause) run(afterPause);
     startNext();
+}
+
+bool TPagerSendQueue::run(const std::function<void()>& aStep) {
+    try {
+        aStep();
+        return true;
+    } catch (...) {
+        // Under the gateway's name: a send fails in the socket port, which cannot tell whose it is.
+        TInstrumentFrame::reportFor(this, TErrorReporter::currentExceptionText());
+        return false;
+    }
 }
 
 void TPagerSendQueue::startNext() {
@@ -49,7 +61,7 @@ void TPagerSendQueue::startNext() {
         TOperation operation = std::move(fWaiting.front());
         fWaiting.pop_front();
         // A header that cannot be sent ends its operation, as an error ends a handler.
-        if (TErrorReporter::run([this, &operation] { fSend(operation.header); })) {
+        if (run([this, &operation] { fSend(operation.header); })) {
             fAfterPause = std::move(operation.afterPause);
             fPausing = true;
             fPause->start();

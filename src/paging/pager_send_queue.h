@@ -44,6 +44,8 @@ private:
     };
 
     void startNext();
+    // Runs a step; an error is reported under the panel's name. False after an error.
+    bool run(const std::function<void()>& aStep);
 
     Send fSend;
     QTimer* fPause;

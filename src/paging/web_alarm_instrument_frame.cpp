@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/tcp_connection.h"
+#include "platform/tcp_server.h"
 
 namespace {
 
@@ -45,6 +46,14 @@ TWebAlarmInstrumentFrame::TWebAlarmInstrumentFrame(const QString& aName, QWidget
     onEvent(TimerHttp, &QTimer::timeout, [this] { TimerHttpTimer(); });
     onEvent(TimerWait, &QTimer::timeout, [this] { openNext(); });
     fListener.serve([this](TTcpConnection& aConnection) { tcpServerExecute(aConnection); });
+    // Each mode tells its own state: the listener in server mode, the browser cycle in client mode.
+    showStatusWhile(fListener.server(), [this] { return rbServer->isChecked(); });
+    watch([this] { return rbClient->isChecked() ? clientStatus() : QString(); });
+}
+
+QString TWebAlarmInstrumentFrame::clientStatus() const {
+    if (!TimerHttp->isActive() && !TimerWait->isActive()) return QStringLiteral("Client: stopped");
+    return QStringLiteral("Client: opening %1 in the browser").arg(edUrl->text());
 }
 
 void TWebAlarmInstrumentFrame::buildHeader() {

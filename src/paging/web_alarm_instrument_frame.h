@@ -26,6 +26,8 @@ protected:
     void cbEnabledClick() override;
 
 private:
+    // The status line's part in client mode.
+    QString clientStatus() const;
     void buildHeader();
     void buildBody();
     void applyClientMode();

@@ -299,7 +299,14 @@ void TSocketPort::endConnection(const QString& failure) {
     // Not deleted here: the socket may be emitting from deep inside its own code.
     socket->deleteLater();
     if (wasUp) emit disconnected();
-    if (!failure.isEmpty()) TErrorReporter::report(failure);
+    if (!failure.isEmpty()) reportFailure(failure);
+}
+
+void TSocketPort::reportFailure(const QString& failure) {
+    if (fOnFailure)
+        fOnFailure(failure);
+    else
+        TErrorReporter::report(failure);
 }
 
 void TSocketPort::scheduleDispatch() {
@@ -322,7 +329,19 @@ void TSocketPort::dispatchInput() {
     fTaken = 0;
     fDispatching = true;
     const QPointer<TSocketPort> alive(this);
-    TErrorReporter::run([this, count] { emit triggerAvail(count); });
+    QString failure;
+    try {
+        emit triggerAvail(count);
+    } catch (...) {
+        failure = TErrorReporter::currentExceptionText();
+    }
+    if (!failure.isEmpty()) {
+        if (alive)
+            reportFailure(failure);
+        else
+            TErrorReporter::report(failure);
+    }
+    // A modal report runs an event loop, in which the port may go.
     if (!alive) return;
     fDispatching = false;
     fWindow = 0;

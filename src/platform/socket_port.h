@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -43,6 +44,11 @@ public:
     QString localPort() const { return fLocalPort; }
     // Server mode: the port listened on; 0 when not listening.
     quint16 listeningPort() const;
+
+    // Where the port's own failures go (a refused connection, a lost one, an error that
+    // escapes the data-available handler); TErrorReporter unless set, which cannot tell
+    // whose port it was.
+    void setOnFailure(std::function<void(const QString&)> onFailure) { fOnFailure = std::move(onFailure); }
 
     void setInputBufferSize(int size);
     void setOutputBufferSize(int size);
@@ -113,6 +119,7 @@ private:
     void dispatchInput();
     qsizetype readable() const;
     QString peerText() const;
+    void reportFailure(const QString& failure);
 
     QString fRemoteAddress;
     QString fRemotePort;
@@ -140,4 +147,5 @@ private:
     bool fDispatching = false;
     bool fDispatchQueued = false;
     bool fNewInput = false;
+    std::function<void(const QString&)> fOnFailure;
 };

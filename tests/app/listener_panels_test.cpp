@@ -145,7 +145,11 @@ TEST_P(ListenerPanel, APortInUseIsReportedAndTheNextStartListens) {
 }
 
 TEST_P(ListenerPanel, TheStatusLineShowsTheListeningPortAndTheClients) {
-    EXPECT_EQ(status(), "Not listening");
+    // A panel that starts in client mode tells what its client does, not that it does not listen.
+    if (QLatin1String(GetParam().startClicks.front()) == QLatin1String("rbServer"))
+        EXPECT_TRUE(status().startsWith("Client: ")) << status().toStdString();
+    else
+        EXPECT_EQ(status(), "Not listening");
     const quint16 port = start();
     ASSERT_NE(port, 0);
     EXPECT_EQ(status(), QString("Listening on :%1 \u00b7 0 clients").arg(port));

@@ -4,12 +4,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <thread>
@@ -22,8 +26,10 @@
 #include "app/traffic_delegate.h"
 #include "app/traffic_filter.h"
 #include "core/instrument_frame.h"
+#include "fake_client.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
+#include "platform/tcp_server.h"
 #include "temp_folder.h"
 #include "wait_until.h"
 
@@ -197,7 +203,7 @@ TEST_F(TrafficView, SaveAndDumpGiveThePaneLinesByteForByte) {
 
 TEST_F(TrafficView, ALongLineIsKeptAsItsHeadAndLengthInTheCellTheDetailAndTheSavedText) {
     const QString big = QString(4 * 1024 * 1024, 'x') + "\r";
-    panel(0)->ScriviMemo(big, true);
+    panel(0)->ScriviMemo(big, true, big.toLatin1());
     ASSERT_EQ(shown().size(), 1);
     const QString cell = model().data(model().index(0, TTrafficModel::ctMessage)).toString();
     EXPECT_TRUE(cell.startsWith("14.05.33 xxx"));
@@ -212,13 +218,53 @@ TEST_F(TrafficView, ALongLineIsKeptAsItsHeadAndLengthInTheCellTheDetailAndTheSav
     EXPECT_TRUE(detail.startsWith("RX: 14:05:33 14.05.33 " + big.left(100)));
     EXPECT_TRUE(QString(detail).remove('\n').contains("(4194314 characters in all)"));
     EXPECT_TRUE(
-        detail.contains("00000000  31 34 2E 30 35 2E 33 33 20 78 78 78 78 78 78 78  |14.05.33 xxxxxxx|"));
+        detail.contains("\n\n4194305 bytes\n"
+                        "00000000  78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78  |xxxxxxxxxxxxxxxx|\n"));
+    EXPECT_TRUE(
+        detail.endsWith("\n0000fff0  78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78  |xxxxxxxxxxxxxxxx|\n"
+                        "\u2026 4194305 bytes in all"));
+    EXPECT_LT(model().bytes(), 300 * 1024) << "the pane keeps the bytes it shows, not the whole message";
 
     view().saveTo(folder.filePath("big.txt"));
     QFile saved(folder.filePath("big.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), line + '\n');
     EXPECT_EQ(view().selectedText(), line);
+}
+
+TEST_F(TrafficView, ColumnsFitTheirTextsTheMessageTakesTheRestAndTheDetailShowsSixteenBytesARow) {
+    TInstrumentFrame longest("Mindray eGateway Alarm Channel");
+    longest.ScriviMemo("ACK", true);
+    panel(0)->ScriviMemo("status?", false, "status?");
+    ASSERT_EQ(shown().size(), 2);
+    form->resize(1366, 700);
+    QCoreApplication::processEvents();
+
+    auto* table = control<QTableView>("tvTraffic");
+    const QFontMetrics metrics(table->font());
+    auto width = [table](int column) { return table->columnWidth(column); };
+    EXPECT_GT(width(TTrafficModel::ctInstrument),
+              metrics.horizontalAdvance("Mindray eGateway Alarm Channel"));
+    EXPECT_GT(width(TTrafficModel::ctTime), metrics.horizontalAdvance("00:00:00"));
+    for (int column : {TTrafficModel::ctTime, TTrafficModel::ctInstrument, TTrafficModel::ctDirection})
+        EXPECT_GE(width(column), table->horizontalHeader()->sectionSizeHint(column)) << "header " << column;
+    EXPECT_LT(width(TTrafficModel::ctDirection), 3 * metrics.horizontalAdvance("Dir"));
+    EXPECT_EQ(width(TTrafficModel::ctTime) + width(TTrafficModel::ctInstrument) +
+                  width(TTrafficModel::ctDirection) + width(TTrafficModel::ctMessage),
+              table->viewport()->width());
+
+    auto* detail = control<QPlainTextEdit>("mTrafficDetail");
+    table->selectRow(1);
+    const QString dumpLine = detail->toPlainText().section('\n', -1);
+    ASSERT_TRUE(dumpLine.startsWith("00000000  73 74 61")) << dumpLine.toStdString();
+    EXPECT_GE(detail->viewport()->width(),
+              QFontMetrics(detail->font()).horizontalAdvance(QString(10 + 3 * 16 + 2 + 16 + 1, '0')))
+        << "a row of 16 bytes shows whole";
+    auto* split = form->findChild<QSplitter*>("spTrafficDetail");
+    ASSERT_NE(split, nullptr);
+    const int whole = split->sizes().at(0) + split->sizes().at(1);
+    split->setSizes({whole - 400, 400});
+    EXPECT_EQ(split->sizes().at(1), 400) << "the detail pane can be resized";
 }
 
 TEST(HexDump, SixteenBytesALineWithTheirCharactersAndACutWithTheFullCount) {
@@ -228,8 +274,10 @@ TEST(HexDump, SixteenBytesALineWithTheirCharactersAndACutWithTheFullCount) {
     EXPECT_EQ(THexDump::dump(twenty, 16),
               "00000000  61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61  |aaaaaaaaaaaaaaaa|\n"
               "\u2026 20 bytes in all");
-    EXPECT_EQ(THexDump::bytesOf(QString("A") + QChar(0xE9)), QByteArray("A\xe9"));
-    EXPECT_EQ(THexDump::bytesOf(QString("A") + QChar(0x20AC)), QByteArray("A\xe2\x82\xac"));
+    // The kept head of a longer message still tells the whole count.
+    EXPECT_EQ(THexDump::dump(QByteArray("AB"), 100, 70000),
+              "00000000  41 42                                            |AB|\n"
+              "\u2026 70000 bytes in all");
 }
 
 TEST_F(TrafficView, ACellIsPaintedFromNoMoreOfItsTextThanItsWidthShows) {
@@ -251,4 +299,95 @@ TEST_F(TrafficView, ACellIsPaintedFromNoMoreOfItsTextThanItsWidthShows) {
 
     probe.initStyleOption(&option, table->model()->index(1, TTrafficModel::ctMessage));
     EXPECT_EQ(option.text, "14.05.33 short");
+}
+
+namespace {
+
+// The program's own panels in the window, asked over loopback as the middleware asks them.
+class TrafficDetailOfRealPanels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+        TAppContext::setExecutablePath(folder.filePath("bin/tessaly"));
+        form = std::make_unique<TMainForm>();
+        form->show();
+    }
+    void TearDown() override { form.reset(); }
+
+    // Loads the instrument, ticks Enable when asked, sets port 0 and presses the start button.
+    quint16 start(const QString& instrument, const char* button, bool enable) {
+        auto* list = form->findChild<QComboBox*>("cbInstrumentList");
+        list->setCurrentIndex(list->findText(instrument));
+        QTest::mouseClick(form->findChild<QPushButton*>("bLoadInstrument"), Qt::LeftButton);
+        TInstrumentFrame* panel = form->panels().last();
+        if (enable) QTest::mouseClick(panel->findChild<QCheckBox*>("cbEnabled"), Qt::LeftButton);
+        panel->findChild<QLineEdit*>("ePort")->setText("0");
+        QTest::mouseClick(panel->findChild<QPushButton*>(button), Qt::LeftButton);
+        return panel->findChild<TTcpServer*>("tcpServer")->listeningPort();
+    }
+
+    // The detail of the first received line, once it is in the pane.
+    QString detailOfFirstReceived() {
+        auto& view = form->trafficView();
+        int row = -1;
+        waitUntil([&] {
+            form->flushTraffic();
+            for (int i = 0; i < view.model().rowCount() && row < 0; ++i)
+                if (view.model().entry(i).rx) row = i;
+            return row >= 0;
+        });
+        if (row < 0) return {};
+        form->findChild<QTableView*>("tvTraffic")->selectRow(row);
+        return form->findChild<QPlainTextEdit*>("mTrafficDetail")->toPlainText();
+    }
+
+    TTempWorkingFolder folder;
+    TFixedClock clock{QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33))};
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace
+
+TEST_F(TrafficDetailOfRealPanels, AStatusRequestShowsItsSevenBytesApartFromTheStampAndText) {
+    const quint16 port = start("BD Alaris Infusion Pump", "bOpenPort", true);
+    ASSERT_NE(port, 0);
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(port));
+    middleware.send("status?");
+    EXPECT_EQ(detailOfFirstReceived(),
+              "RX: 14:05:33 14.05.33 status?\n\n"
+              "7 bytes\n"
+              "00000000  73 74 61 74 75 73 3F                             |status?|");
+}
+
+TEST_F(TrafficDetailOfRealPanels, EightBitAndControlBytesShowAsTheyCameNotAsTheirText) {
+    const quint16 port = start("Dedalus Ormaweb", "bStart", false);
+    ASSERT_NE(port, 0);
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(port));
+    const QByteArray sent("\x0b\x4d\x53\x48\x7c\x5e\x7e\x5c\x26\x7c\x63\x61\x66\xe9\x00\x7f\x7c\x0d\x1c\x0d",
+                          20);
+    middleware.send(sent);
+    const QString detail = detailOfFirstReceived();
+    EXPECT_TRUE(detail.startsWith("RX: 14:05:33 14.05.33 [VT]MSH|")) << detail.toStdString();
+    EXPECT_TRUE(
+        detail.endsWith("\n\n20 bytes\n"
+                        "00000000  0B 4D 53 48 7C 5E 7E 5C 26 7C 63 61 66 E9 00 7F  |.MSH|^~\\&|caf...|\n"
+                        "00000010  7C 0D 1C 0D                                      ||...|"))
+        << detail.toStdString();
+}
+
+TEST_F(TrafficView, ALineAPanelWroteForItselfSaysItHasNoBytesOnTheWire) {
+    panel(0)->ScriviMemo("Filename:ALARM1.log", false);
+    panel(0)->ScriviFault("fault: connection closed", QByteArray(""));
+    ASSERT_EQ(shown().size(), 2);
+    auto* table = control<QTableView>("tvTraffic");
+    auto* detail = control<QPlainTextEdit>("mTrafficDetail");
+    table->selectRow(0);
+    EXPECT_EQ(detail->toPlainText(),
+              "TX: 14:05:33 14.05.33 Filename:ALARM1.log\n\n"
+              "No bytes on the wire: the panel wrote this line itself");
+    // A fault that put nothing on the wire did go to the peer: it shows its empty bytes.
+    table->selectRow(1);
+    EXPECT_EQ(detail->toPlainText(), "TX: 14:05:33 14.05.33 fault: connection closed\n\n0 bytes");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -108,6 +109,21 @@ TEST(InstrumentFrame, AnErrorInAHandlerNamesTheInstrumentAndStaysInTheStatusLine
               QStringList{"GE Carescape B650: Cannot listen on TCP port 5123: taken"});
     EXPECT_EQ(frame.findChild<QLabel*>("lConnection")->text(),
               "Last error: Cannot listen on TCP port 5123: taken");
+}
+
+TEST(InstrumentFrame, AnErrorRaisedInsideAComponentNamesThePanelThatHoldsIt) {
+    TRecordingDialogs::instance().clear();
+    TInstrumentFrame frame("NK Pager Gateway");
+    auto* channel = new QObject(&frame);
+    auto* queue = new QObject(channel);
+    TInstrumentFrame::reportFor(queue, "Cannot send: the socket port is not open");
+    QObject orphan;
+    TInstrumentFrame::reportFor(&orphan, "no panel");
+    EXPECT_EQ(TRecordingDialogs::instance().errors(),
+              QStringList({"NK Pager Gateway: Cannot send: the socket port is not open", "no panel"}));
+    frame.refreshStatus();
+    EXPECT_EQ(frame.findChild<QLabel*>("lConnection")->text(),
+              "Last error: Cannot send: the socket port is not open");
 }
 
 TEST(InstrumentFrame, StatusLineFollowsAWatchedServer) {

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -476,3 +477,25 @@ TEST_F(CozyBabyFrameTest, EnableOpenAndCloseDriveTheListenerAndTheStatus) {
 }
 
 }  // namespace
+
+TEST_F(CozyBabyFrameTest, TheStatusLineTellsWhatTheChosenModeDoes) {
+    auto status = [this] {
+        panel->refreshStatus();
+        return control<QLabel>("lConnection")->text();
+    };
+    TFakeServer middleware;
+    const quint16 port = middleware.listen();
+    edit("ePort")->setText(QString::number(port));
+    const QString client = QStringLiteral("Client: connects to 127.0.0.1:%1 for each packet").arg(port);
+    EXPECT_EQ(status(), client) << "client mode does not say it is not listening";
+    chooseAction(0);
+    ASSERT_TRUE(middleware.waitForBytes(151, 0));
+    EXPECT_EQ(status(), client + ", the last sent at 10:00:55");
+
+    click("rbServer");
+    EXPECT_EQ(status(), "Not listening");
+    edit("ePort")->setText("0");
+    click("cbEnabled");
+    click("ButtonOpen");
+    EXPECT_EQ(status(), QStringLiteral("Listening on :%1 \u00b7 0 clients").arg(listener()->listeningPort()));
+}

@@ -74,6 +74,9 @@ TEST_F(CapsuleFrameTest, WithTheDefaultsEachSecondBringsTheSameAlarm) {
     ASSERT_TRUE(traffic.waitForCount(2));
     EXPECT_EQ(traffic.texts().first(), TCapsuleProtocol::LoadAlarm({"DEP1", "1", "NM", "1371", "1"}));
     EXPECT_FALSE(traffic.entries().first().rx);
+    // What the capture and the pane's bytes hold is what the middleware got, CR LF included.
+    EXPECT_EQ(traffic.entries().first().origin.bytes, alarm);
+    EXPECT_TRUE(traffic.entries().first().origin.onWire);
 }
 
 TEST_F(CapsuleFrameTest, TypedValuesAreTrimmedAndSentIn7Bits) {

@@ -204,12 +204,15 @@ TEST_F(EGateway7Panel, TheStatusLineSaysWhichPortsAreConnected) {
         panel->refreshStatus();
         return control<QLabel>("lConnection")->text();
     };
-    EXPECT_EQ(statusLine(), "Not connected \u00b7 Not connected");
+    EXPECT_EQ(statusLine(), "Alarms: not connected \u00b7 Results: not connected");
     click("cAuto");
     tick(true);
-    const QString connected = QString("Connected to 127.0.0.1:%1 \u00b7 Not connected").arg(alarms.port());
+    const QString connected =
+        QString("Alarms: connected to 127.0.0.1:%1 \u00b7 Results: not connected").arg(alarms.port());
     EXPECT_TRUE(waitUntil([&] { return statusLine() == connected; })) << statusLine().toStdString();
     alarms.closeConnection();
-    EXPECT_TRUE(waitUntil([&] { return statusLine() == "Not connected \u00b7 Not connected"; }))
-        << statusLine().toStdString();
+    // A close that reads as a reset also leaves its last error behind the channels' states.
+    EXPECT_TRUE(waitUntil([&] {
+        return statusLine().startsWith("Alarms: not connected \u00b7 Results: not connected");
+    })) << statusLine().toStdString();
 }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <memory>
@@ -334,8 +335,16 @@ TEST_F(EGatewayPanelTest, MiddlewareNotListeningIsReportedWithoutASentLineAndThe
     edit("ePort")->setText(QString::number(deadPort));
     click("bStartAlarm");
     ASSERT_TRUE(waitUntil([] { return !errors().isEmpty(); }));
-    EXPECT_TRUE(errors()[0].startsWith(QStringLiteral("Cannot connect to 127.0.0.1:%1").arg(deadPort)))
+    // The port fails inside the platform layer; the report still says whose it was.
+    EXPECT_TRUE(errors()[0].startsWith(
+        QStringLiteral("%1: Cannot connect to 127.0.0.1:%2: ").arg(kName).arg(deadPort)))
         << qPrintable(errors()[0]);
+    panel->refreshStatus();
+    const QString status = control<QLabel>("lConnection")->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Alarms: not connected \u00b7 Results: not connected \u00b7 "
+                                                 "Last error: Cannot connect to 127.0.0.1:%1: ")
+                                      .arg(deadPort)))
+        << qPrintable(status);
 
     edit("ePort")->setText(QString::number(fAlarms.port()));
     click("bStartAlarm");

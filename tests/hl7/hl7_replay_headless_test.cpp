@@ -122,3 +122,20 @@ TEST_F(Hl7ReplayHeadless, ExpriviaIsPacedByTheMiddlewareAndShowsFine) {
               "\x0bMSH|1\r\nPID|1\x1c\r\n\x0bMSH|2\r\nPID|2\x1c\r\n\x0bMSH|3\r\nPID|3\x1c\r\n");
     expectPromptEnd(program);
 }
+
+TEST_F(Hl7ReplayHeadless, ARefusedConnectionIsReportedUnderTheInstrumentsNameAndStaysInItsStatus) {
+    const quint16 dead = alarms.listen();
+    alarms.stop();
+    // The debug layout's Send Alarm sends without saving the parameters beside the executable.
+    const TTessalyProcess::TResult result = TTessalyProcess::run(
+        {"debug", "--headless", "--do", "load Mindray eGateway Alarm Channel", "--do", "tick cbEnabled",
+         "--do", QStringLiteral("set ePort %1").arg(dead), "--do", "click bSendAlarm", "--do", "wait 500",
+         "--do", "dump lConnection", "--do", "quit"});
+    const QString refused = QStringLiteral("Cannot connect to 127.0.0.1:%1: ").arg(dead);
+    EXPECT_TRUE(result.err.contains("error: Mindray eGateway Alarm Channel: " + refused))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(
+        "lConnection: Alarms: not connected \u00b7 Results: not connected \u00b7 Last error: " + refused))
+        << result.out.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << "an error was reported";
+}

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -343,3 +344,21 @@ TEST_F(WebAlarmServerTest, IdleConnectionsCostNothingAndCloseFast) {
 }
 
 }  // namespace
+
+TEST_F(WebAlarmServerTest, TheStatusLineTellsWhatTheChosenModeDoes) {
+    auto status = [this] {
+        panel->refreshStatus();
+        return control<QLabel>("lConnection")->text();
+    };
+    EXPECT_EQ(status(), "Client: stopped") << "client mode does not say it is not listening";
+    applyClient(QStringLiteral("https://web.alarm/app/Save.aspx?id=7"));
+    start();
+    EXPECT_EQ(status(), "Client: opening https://web.alarm/app/Save.aspx?id=7 in the browser");
+    click("Button1");
+    EXPECT_EQ(status(), "Client: stopped");
+
+    click("cbEnabled");
+    const quint16 port = listen();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(status(), QStringLiteral("Listening on :%1 \u00b7 0 clients").arg(port));
+}
