@@ -237,6 +237,7 @@ TEST_F(TrafficView, ColumnsFitTheirTextsTheMessageTakesTheRestAndTheDetailShowsS
     longest.ScriviMemo("ACK", true);
     panel(0)->ScriviMemo("status?", false, "status?");
     ASSERT_EQ(shown().size(), 2);
+    form->showNormal();
     form->resize(1366, 700);
     QCoreApplication::processEvents();
 
