@@ -63,6 +63,10 @@ QList<THelpText::TRow> THelpText::actions() {
         {"choose CONTROL ITEM",
          "picks ITEM (caption or index) in a list or radio group; `choose RADIO` selects a radio button"},
         {"click CONTROL", "clicks a button"},
+        {"start PANEL",
+         "starts the panel as its user would (tick Enable, open its port, ...; see the README's \"To start "
+         "it\")"},
+        {"stop PANEL", "undoes `start PANEL`: closes what it opened and unticks what it ticked"},
         {"file PATH", "the next file-open dialog answers PATH"},
         {"wait MS", "lets the program run for MS milliseconds"},
         {"dump CONTROL",
