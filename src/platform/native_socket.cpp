@@ -1,6 +1,7 @@
 #include "platform/native_socket.h"
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -67,7 +68,11 @@ int boundSocket(quint16 port, bool ipv6, const QHostAddress& only) {
         if (!only.isNull()) {
             const Q_IPV6ADDR bytes = only.toIPv6Address();
             std::memcpy(&address.sin6_addr, &bytes, sizeof bytes);
-            address.sin6_scope_id = only.scopeId().toUInt();
+            // A link-local address names its interface by number or by name.
+            const QString scope = only.scopeId();
+            bool numbered = false;
+            const uint index = scope.toUInt(&numbered);
+            address.sin6_scope_id = numbered || scope.isEmpty() ? index : ::if_nametoindex(qPrintable(scope));
         }
         bound = ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
     } else {

@@ -21,6 +21,7 @@
 #include "hl7/hl7_client_channel.h"
 #include "panel_test.h"
 #include "platform/app_context.h"
+#include "platform/local_address.h"
 #include "platform/socket_port.h"
 #include "platform/tcp_server.h"
 #include "recording_dialogs.h"
@@ -144,6 +145,22 @@ TEST_F(PumpsAtTheirOwnAddresses, ThePortWarningWeighsTheAddresses) {
     second->findChild<QLineEdit*>("eLocalAddress")->setText("127.0.0.3");
     EXPECT_FALSE(statusOf(*second).contains("Warning"));
     EXPECT_FALSE(statusOf(*panel).contains("Warning"));
+}
+
+TEST(LocalAddress, AServerAtAnIPv6AddressListensThereOnlyAndSaysSo) {
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHostIPv6, 0)) GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    TTcpServer server;
+    server.setLocalAddress(QHostAddress(QHostAddress::LocalHostIPv6));
+    server.setListenIPv6(false);
+    server.setActive(true);
+    EXPECT_TRUE(reachable("::1", server.listeningPort()));
+    EXPECT_FALSE(reachable("127.0.0.1", server.listeningPort()));
+    EXPECT_EQ(TLocalAddress::withPort(server.listeningAddress(), 5020), "[::1]:5020");
+    server.deactivate();
+    EXPECT_TRUE(server.listeningAddress().isNull());
 }
 
 // A fake middleware on 127.0.0.1 sees the device at the address the panel gives.
