@@ -282,8 +282,8 @@ QList<quint16> TInstrumentFrame::defaultPorts() const {
             !fServers.isEmpty() || std::any_of(socketPorts.begin(), socketPorts.end(),
                                                [](const TSocketPort* port) { return port->serverMode(); });
         fPortBox = findChild<QLineEdit*>(QStringLiteral("ePort"));
-        // A panel still being made may not have its listener yet: only a listener's answer is kept.
-        fPortsFound = fListens;
+        // A panel still being made may not have its listener yet; once placed, it has all it gets.
+        fPortsFound = fListens || parentWidget() != nullptr;
     }
     QList<quint16> ports;
     if (!fListens) return ports;
