@@ -164,6 +164,12 @@ void TAutomation::run(const QString& action) {
         if (TDialogs::current().openBoxes().isEmpty()) throw TError("no message box is open");
         if (!TDialogs::current().dismiss(rest.trimmed()))
             throw TError("the message box has no button " + rest.trimmed());
+    } else if (verb == "start" || verb == "stop") {
+        TInstrumentFrame* panel = panelNamed(rest.trimmed());
+        if (verb == "start")
+            panel->startDevice();
+        else
+            panel->stopDevice();
     } else if (verb == "file") {
         TDialogs::current().answerNextFile(rest.trimmed());
     } else if (verb == "wait") {
@@ -247,6 +253,16 @@ void TAutomation::endExpectation(const QString& failure) {
 
 void TAutomation::abandon() {
     if (fExpectation) endExpectation(QStringLiteral("the run ended before it was met"));
+}
+
+TInstrumentFrame* TAutomation::panelNamed(const QString& name) const {
+    QStringList loaded;
+    for (TInstrumentFrame* panel : fForm.panels()) {
+        if (panel->objectName() == name) return panel;
+        loaded << panel->objectName();
+    }
+    if (name.isEmpty()) throw TError("start and stop need a panel; loaded: " + loaded.join(", "));
+    throw TError("unknown panel " + name + "; loaded: " + loaded.join(", "));
 }
 
 QWidget* TAutomation::control(const QString& name) const {

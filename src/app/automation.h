@@ -13,6 +13,7 @@
 
 #include "app/expectation.h"
 
+class TInstrumentFrame;
 class TMainForm;
 class TTrafficJournal;
 class QWidget;
@@ -63,6 +64,8 @@ private:
     void checkExpectation();
     void endExpectation(const QString& failure);
     QWidget* control(const QString& name) const;
+    // A loaded panel by its name (the instrument name without blanks, numbered from the second).
+    TInstrumentFrame* panelNamed(const QString& name) const;
     void printList() const;
     void finish();
     void stop();

@@ -64,6 +64,10 @@ QList<THelpText::TRow> THelpText::actions() {
          "picks ITEM (caption or index) in a list or radio group; `choose RADIO` selects a radio button"},
         {"click CONTROL", "clicks a button"},
         {"dismiss [BUTTON]", "answers the newest open message box with BUTTON (default: its OK)"},
+        {"start PANEL",
+         "starts the panel as its user would (tick Enable, open its port, ...; see the README's \"To start "
+         "it\")"},
+        {"stop PANEL", "undoes `start PANEL`: closes what it opened and unticks what it ticked"},
         {"file PATH", "the next file-open dialog answers PATH"},
         {"wait MS", "lets the program run for MS milliseconds"},
         {"dump CONTROL",

@@ -13,9 +13,11 @@
 #include "core/message_notification.h"
 #include "core/picture_box.h"
 #include "core/string_utils.h"
+#include "core/widgets.h"
 #include "platform/clock.h"
 #include "platform/error_reporter.h"
 #include "platform/event_bus.h"
+#include "platform/local_address.h"
 #include "platform/socket_port.h"
 #include "platform/tcp_server.h"
 
@@ -55,8 +57,23 @@ QString clients(int count) {
     return count == 1 ? QStringLiteral("1 client") : QStringLiteral("%1 clients").arg(count);
 }
 
-QString listening(quint16 port, int count) {
-    return QStringLiteral("Listening on :%1 \u00b7 %2").arg(port).arg(clients(count));
+QString listening(const QHostAddress& address, quint16 port, int count) {
+    return QStringLiteral("Listening on %1 \u00b7 %2")
+        .arg(TLocalAddress::withPort(address, port), clients(count));
+}
+
+// Every panel alive, for the shared-port warnings (UI thread).
+QList<TInstrumentFrame*>& livePanels() {
+    static QList<TInstrumentFrame*> panels;
+    return panels;
+}
+
+// Whether two address texts may meet: either is every address, or both are one.
+bool addressesMeet(const QString& aFirst, const QString& aSecond) {
+    if (aFirst.isEmpty() || aSecond.isEmpty()) return true;
+    const QHostAddress first(aFirst), second(aSecond);
+    if (first.isNull() || second.isNull()) return aFirst == aSecond;
+    return first.isEqual(second, QHostAddress::TolerantConversion);
 }
 
 // "STAMP MESSAGE". The reply that a panel keeps and its connections send within one
@@ -145,6 +162,47 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
 
     // toggled, not clicked: a tick set from code runs the handler as well.
     onEvent(cbEnabled, &QCheckBox::toggled, [this] { cbEnabledClick(); });
+    livePanels().append(this);
+}
+
+TInstrumentFrame::~TInstrumentFrame() {
+    livePanels().removeOne(this);
+}
+
+void TInstrumentFrame::addLocalAddress(QWidget* aParent, QPoint aCaptionAt, QRect aBox,
+                                       const QString& aCaption) {
+    lLocalAddress = make<QLabel>(aParent, "lLocalAddress", QRect(aCaptionAt, QSize()), aCaption);
+    eLocalAddress = make<QLineEdit>(aParent, "eLocalAddress", aBox);
+    eLocalAddress->setPlaceholderText(QStringLiteral("any"));
+    eLocalAddress->setToolTip(
+        QStringLiteral("The local address to listen on or connect from; empty for any address"));
+    connect(eLocalAddress, &QLineEdit::textChanged, this, [this] { recheckSharedPorts(); });
+    if (auto* port = findChild<QLineEdit*>(QStringLiteral("ePort")))
+        connect(port, &QLineEdit::textChanged, this, [this] { recheckSharedPorts(); });
+}
+
+QString TInstrumentFrame::localAddress() const {
+    return eLocalAddress ? eLocalAddress->text().trimmed() : QString();
+}
+
+void TInstrumentFrame::startDevice() {
+    setEnabledTick(true);
+}
+
+void TInstrumentFrame::stopDevice() {
+    setEnabledTick(false);
+}
+
+void TInstrumentFrame::setEnabledTick(bool aTicked) {
+    cbEnabled->setChecked(aTicked);
+}
+
+void TInstrumentFrame::setEnabledTickQuietly(bool aTicked) {
+    {
+        const QSignalBlocker quiet(cbEnabled);
+        cbEnabled->setChecked(aTicked);
+    }
+    TInstrumentFrame::cbEnabledClick();
 }
 
 void TInstrumentFrame::cbEnabledClick() {
@@ -197,7 +255,7 @@ void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
 void TInstrumentFrame::watch(TTcpServer* aServer) {
     auto text = [server = QPointer<TTcpServer>(aServer)] {
         if (!server || !server->active()) return QStringLiteral("Not listening");
-        return listening(server->listeningPort(), server->connectionCount());
+        return listening(server->listeningAddress(), server->listeningPort(), server->connectionCount());
     };
     fStatusSources.push_back({aServer, text});
 }
@@ -208,10 +266,14 @@ void TInstrumentFrame::watch(TSocketPort* aPort) {
         if (!port) return QStringLiteral("Not connected");
         if (port->serverMode()) {
             if (!port->isOpen()) return QStringLiteral("Not listening");
-            return listening(port->listeningPort(), port->isConnected() ? 1 : 0);
+            return listening(port->boundAddress(), port->listeningPort(), port->isConnected() ? 1 : 0);
         }
         const QString peer = QStringLiteral("%1:%2").arg(port->remoteAddress(), port->remotePort());
-        if (port->isConnected()) return QStringLiteral("Connected to ") + peer;
+        if (port->isConnected()) {
+            const QString to = QStringLiteral("Connected to ") + peer;
+            if (port->boundAddress().isNull()) return to;
+            return to + QStringLiteral(" from ") + port->boundAddress().toString();
+        }
         if (port->isOpen()) return QStringLiteral("Connecting to ") + peer;
         return QStringLiteral("Not connected");
     };
@@ -242,20 +304,46 @@ void TInstrumentFrame::reportFor(QObject* aComponent, const QString& aText) {
 }
 
 QList<quint16> TInstrumentFrame::defaultPorts() const {
+    // Asked of every panel as each loads or changes its address: the walk is done once.
+    if (!fPortsFound) {
+        fServers = findChildren<TTcpServer*>();
+        const QList<TSocketPort*> socketPorts = findChildren<TSocketPort*>();
+        fListens =
+            !fServers.isEmpty() || std::any_of(socketPorts.begin(), socketPorts.end(),
+                                               [](const TSocketPort* port) { return port->serverMode(); });
+        fPortBox = findChild<QLineEdit*>(QStringLiteral("ePort"));
+        // A panel still being made may not have its listener yet; once placed, it has all it gets.
+        fPortsFound = fListens || parentWidget() != nullptr;
+    }
     QList<quint16> ports;
-    const QList<TSocketPort*> socketPorts = findChildren<TSocketPort*>();
-    const bool listens = !findChildren<TTcpServer*>().isEmpty() ||
-                         std::any_of(socketPorts.begin(), socketPorts.end(),
-                                     [](const TSocketPort* port) { return port->serverMode(); });
-    if (!listens) return ports;
+    if (!fListens) return ports;
     // The port box's text is the port a start takes; the server's own default stands in without one.
-    if (const auto* box = findChild<QLineEdit*>(QStringLiteral("ePort"))) {
-        const int port = box->text().toInt();
+    if (fPortBox) {
+        const int port = fPortBox->text().toInt();
         if (port > 0 && port <= 65535) return {static_cast<quint16>(port)};
     }
-    for (const TTcpServer* server : findChildren<TTcpServer*>())
+    for (const TTcpServer* server : fServers)
         if (server->defaultPort() != 0) ports << server->defaultPort();
     return ports;
+}
+
+QString TInstrumentFrame::sharedPortWarning() const {
+    const QString address = localAddress();
+    for (const quint16 port : defaultPorts())
+        for (const TInstrumentFrame* other : livePanels())
+            if (other != this && other->defaultPorts().contains(port) &&
+                addressesMeet(address, other->localAddress()))
+                return QStringLiteral("Warning: port %1 is also the default of %2")
+                    .arg(port)
+                    .arg(other->InstrumentName());
+    return {};
+}
+
+void TInstrumentFrame::recheckSharedPorts() {
+    setStatusWarning(sharedPortWarning());
+    for (TInstrumentFrame* other : livePanels())
+        if (other != this && !other->fStatusWarning.isEmpty())
+            other->setStatusWarning(other->sharedPortWarning());
 }
 
 void TInstrumentFrame::setStatusWarning(const QString& aWarning) {

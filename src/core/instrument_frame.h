@@ -10,6 +10,7 @@
 
 #include "platform/error_reporter.h"
 
+class QLineEdit;
 class QTimer;
 class TPictureBox;
 class TFaultsBox;
@@ -24,6 +25,7 @@ class TInstrumentFrame : public QFrame {
     Q_OBJECT
 public:
     explicit TInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
+    ~TInstrumentFrame() override;
 
     const QString& InstrumentName() const { return FInstrumentName; }
 
@@ -71,6 +73,14 @@ public:
     void setAutomationName(const QString& aName, int aNumber);
     // The panel's one "Faults" group, made under the body on first use; hl7 shows its HL7 faults.
     TFaultsBox* faults(bool aHl7 = false);
+    // The text of the address box (UI thread): where a listener listens or a client
+    // connects from; empty for any.
+    QString localAddress() const;
+
+    // What a user does to start the simulator (tick Enable, open its port, ...), as
+    // its buttons do it: errors are reported the panel's way. stopDevice undoes it.
+    virtual void startDevice();
+    virtual void stopDevice();
 
 protected:
     // Shows the body exactly while Enable is ticked; simulators extend it.
@@ -85,6 +95,13 @@ protected:
     void onEvent(Sender* sender, Signal signal, Handler handler);
     // Runs a handler; an error that escapes it goes to reportError.
     void runGuarded(const std::function<void()>& aHandler);
+    // The address box, captioned, at a fixed place beside the port box.
+    void addLocalAddress(QWidget* aParent, QPoint aCaptionAt, QRect aBox,
+                         const QString& aCaption = QStringLiteral("Address"));
+    // Sets Enable as a click would, running the panel's handler.
+    void setEnabledTick(bool aTicked);
+    // Sets Enable without the panel's handler, only showing or hiding the body.
+    void setEnabledTickQuietly(bool aTicked);
 
     const QString FInstrumentName;
 
@@ -96,8 +113,15 @@ protected:
     QLabel* lConnection;
     QFrame* pBody;
     QWidget* sbScroll;
+    QLabel* lLocalAddress = nullptr;
+    QLineEdit* eLocalAddress = nullptr;
 
 private:
+    // Two panels clash when they may listen on one port at one address.
+    QString sharedPortWarning() const;
+    // This panel's warning and every warning shown, anew.
+    void recheckSharedPorts();
+
     struct TStatusSource {
         const QObject* component = nullptr;
         std::function<QString()> text;
@@ -111,6 +135,11 @@ private:
     QString fLastError;
     QString fLogName;
     TFaultsBox* fFaults = nullptr;
+    // What defaultPorts() reads, found once: the panel's controls are made with it.
+    mutable bool fPortsFound = false;
+    mutable bool fListens = false;
+    mutable QLineEdit* fPortBox = nullptr;
+    mutable QList<TTcpServer*> fServers;
 };
 
 template <class Sender, class Signal, class Handler>

@@ -8,6 +8,7 @@
 #include "core/instrument_frame.h"
 #include "core/listen_port.h"
 #include "core/ui_backlog.h"
+#include "platform/local_address.h"
 #include "platform/tcp_connection.h"
 #include "platform/tcp_server.h"
 
@@ -151,7 +152,9 @@ void TListener::enableButtons(bool aEnabled) {
 
 void TListener::start(const QString& aPortText) {
     const quint16 port = TListenPort::fromText(aPortText, fSettings.fallbackPort);
+    const QHostAddress address = TLocalAddress::fromText(fPanel->localAddress());
     if (fSettings.stop == TStop::CloseConnections) fServer->deactivate();
+    fServer->setLocalAddress(address);
     fServer->listenOn(port);
     setButtonStates(false, true);
 }

@@ -89,7 +89,8 @@ public:
     void enableButtons(bool aEnabled);
 
     // Listens anew on the port the text gives (the fallback when it is no
-    // number), then flips the buttons. Throws TSocketError and leaves the buttons
+    // number), at the panel's local address (every address when it is empty),
+    // then flips the buttons. Throws TSocketError and leaves the buttons
     // as they were when it cannot listen. With TStop::CloseConnections the
     // connections of an earlier start end first.
     void start(const QString& aPortText);

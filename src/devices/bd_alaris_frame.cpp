@@ -64,9 +64,10 @@ void TBDAlarisFrame::buildHeader() {
     lPort = label(pHeader, "lPort", QStringLiteral("Port"), 276, 47);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(310, 44, 70, 22),
                             QString::number(TBDAlarisProtocol::kDefaultPort));
-    bOpenPort = make<QPushButton>(pHeader, "bOpenPort", QRect(276, 80, 85, 25), QStringLiteral("Open Port"));
+    addLocalAddress(pHeader, {276, 75}, QRect(330, 72, 122, 22));
+    bOpenPort = make<QPushButton>(pHeader, "bOpenPort", QRect(276, 104, 85, 25), QStringLiteral("Open Port"));
     bClosePort =
-        make<QPushButton>(pHeader, "bClosePort", QRect(367, 80, 85, 25), QStringLiteral("Close Port"));
+        make<QPushButton>(pHeader, "bClosePort", QRect(367, 104, 85, 25), QStringLiteral("Close Port"));
 }
 
 void TBDAlarisFrame::buildBody() {
@@ -158,6 +159,16 @@ void TBDAlarisFrame::bOpenPortClick() {
 
 void TBDAlarisFrame::bClosePortClick() {
     fListener.stop();
+}
+
+void TBDAlarisFrame::startDevice() {
+    setEnabledTick(true);
+    bOpenPort->click();
+}
+
+void TBDAlarisFrame::stopDevice() {
+    bClosePort->click();
+    setEnabledTick(false);
 }
 
 void TBDAlarisFrame::cbStateClick(int aPumpNumber) {

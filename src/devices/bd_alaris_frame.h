@@ -24,6 +24,8 @@ public:
     void cbTimerClick();
     void tSetParameterTimer();
     void SetPumpParameter(int aPumpNumber);
+    void startDevice() override;
+    void stopDevice() override;
 
 protected:
     void cbEnabledClick() override;

@@ -94,6 +94,7 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
     Label2 = label(pHeader, "Label2", QStringLiteral("Port"), 280, 54);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(330, 50, 90, 24), QStringLiteral("4567"));
     ePort->setValidator(accepting(ePort, QStringLiteral("[0-9]*")));
+    addLocalAddress(pHeader, {436, 54}, QRect(490, 50, 130, 24));
     ButtonOpen =
         make<QPushButton>(pHeader, "ButtonOpen", QRect(280, 88, 100, 28), QStringLiteral("Open port"));
     ButtonClose =
@@ -234,6 +235,25 @@ void TCozyBabyInstrumentFrame::setStatus(const QString& text) {
     pStatus->setText(text);
 }
 
+void TCozyBabyInstrumentFrame::startDevice() {
+    if (rbClient->isChecked()) {
+        // A client sends on its own every few seconds once Auto seconds is ticked.
+        if (!edtSec->isChecked()) edtSec->click();
+        return;
+    }
+    setEnabledTick(true);
+    ButtonOpen->click();
+}
+
+void TCozyBabyInstrumentFrame::stopDevice() {
+    if (rbClient->isChecked()) {
+        if (edtSec->isChecked()) edtSec->click();
+        return;
+    }
+    ButtonClose->click();
+    setEnabledTick(false);
+}
+
 void TCozyBabyInstrumentFrame::rbServerClick() {
     pServer->show();
     pServer->resize(kServerPanelWidth, kServerPanelHeight);
@@ -319,6 +339,7 @@ void TCozyBabyInstrumentFrame::tcpServerExecute(TTcpConnection& aConnection) {
 
 std::shared_ptr<TTcpClient> TCozyBabyInstrumentFrame::connectClient() {
     auto client = std::make_shared<TTcpClient>(eIP->text(), TCozyBabyPort::clientPort(ePort->text()));
+    client->setLocalAddress(localAddress());
     client->connect();
     return client;
 }

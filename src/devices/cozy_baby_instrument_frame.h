@@ -28,6 +28,8 @@ class TCozyBabyInstrumentFrame : public TInstrumentFrame {
 public:
     explicit TCozyBabyInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
 
+    void startDevice() override;
+    void stopDevice() override;
     void rbServerClick();
     void rbClientClick();
     void ButtonOpenClick();

@@ -18,9 +18,10 @@ TGECarescapeInstrumentFrame::TGECarescapeInstrumentFrame(const QString& aName, Q
 
     lPort = label(pHeader, "lPort", QStringLiteral("Reception Port"), 288, 48);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(288, 66, 185, 23), QStringLiteral("5123"));
-    bOpenPort = make<QPushButton>(pHeader, "bOpenPort", QRect(288, 100, 90, 27), QStringLiteral("Open port"));
+    addLocalAddress(pHeader, {288, 96}, QRect(288, 114, 185, 23));
+    bOpenPort = make<QPushButton>(pHeader, "bOpenPort", QRect(288, 148, 90, 27), QStringLiteral("Open port"));
     bClosePort =
-        make<QPushButton>(pHeader, "bClosePort", QRect(383, 100, 90, 27), QStringLiteral("Close port"));
+        make<QPushButton>(pHeader, "bClosePort", QRect(383, 148, 90, 27), QStringLiteral("Close port"));
 
     Label1 = label(body(), "Label1", QStringLiteral("Active Alarms"), 40, 12);
     QFont heading = Label1->font();
@@ -46,6 +47,14 @@ TGECarescapeInstrumentFrame::TGECarescapeInstrumentFrame(const QString& aName, Q
 
     onEvent(bOpenPort, &QPushButton::clicked, [this] { bOpenPortClick(); });
     onEvent(bClosePort, &QPushButton::clicked, [this] { bClosePortClick(); });
+}
+
+void TGECarescapeInstrumentFrame::startDevice() {
+    bOpenPort->click();
+}
+
+void TGECarescapeInstrumentFrame::stopDevice() {
+    bClosePort->click();
 }
 
 QCheckBox* TGECarescapeInstrumentFrame::newAlarmBox(const QString& aCaption, const char* aName, int aX,

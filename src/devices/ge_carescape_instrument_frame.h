@@ -23,6 +23,8 @@ public:
     QByteArray GetParameterResponse() const;
 
 protected:
+    void startDevice() override;
+    void stopDevice() override;
     void bOpenPortClick();
     void bClosePortClick();
     // What one pass answers, on the connection's thread.

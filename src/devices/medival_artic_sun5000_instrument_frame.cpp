@@ -103,6 +103,7 @@ void TMedivalArticSun5000InstrumentFrame::buildHeader() {
     ePort->setObjectName(QStringLiteral("ePort"));
     ePort->setGeometry(324, 44, 70, 22);
     ePort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ePort));
+    addLocalAddress(pHeader, {404, 47}, QRect(458, 44, 130, 22));
     ButtonOpen =
         make<QPushButton>(pHeader, "ButtonOpen", QRect(290, 80, 100, 25), QStringLiteral("Open port"));
     ButtonClose =
@@ -145,6 +146,16 @@ void TMedivalArticSun5000InstrumentFrame::buildBody() {
     pBody->layout()->addWidget(pStatus);
 }
 
+void TMedivalArticSun5000InstrumentFrame::startDevice() {
+    setEnabledTick(true);
+    ButtonOpen->click();
+}
+
+void TMedivalArticSun5000InstrumentFrame::stopDevice() {
+    ButtonClose->click();
+    setEnabledTick(false);
+}
+
 void TMedivalArticSun5000InstrumentFrame::ButtonOpenClick() {
     // The buttons first: when opening fails, they stay as if open and the next send retries.
     bSendAlarm->setEnabled(true);
@@ -167,6 +178,7 @@ void TMedivalArticSun5000InstrumentFrame::ButtonCloseClick() {
 
 void TMedivalArticSun5000InstrumentFrame::ConnectPort() {
     AlarmPort->setLocalPort(ePort->text());
+    AlarmPort->setLocalAddress(localAddress());
     AlarmPort->open();
 }
 

@@ -19,6 +19,8 @@ class TMedivalArticSun5000InstrumentFrame : public TInstrumentFrame {
 public:
     explicit TMedivalArticSun5000InstrumentFrame(const QString& aName, QWidget* parent = nullptr);
 
+    void startDevice() override;
+    void stopDevice() override;
     void ButtonOpenClick();
     void ButtonCloseClick();
     void ConnectPort();

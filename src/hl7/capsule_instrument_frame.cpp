@@ -9,6 +9,7 @@
 #include "core/widgets.h"
 #include "platform/dialogs.h"
 #include "platform/tcp_connection.h"
+#include "platform/tcp_server.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void TCapsuleInstrumentFrame::buildHeader() {
     Label2 = label(pHeader, "Label2", QStringLiteral("Port"), 150, 179);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(180, 176, 60, 22), QString::number(kDefaultPort));
     ePort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ePort));
+    addLocalAddress(pHeader, {130, 203}, QRect(180, 200, 90, 22));
 }
 
 void TCapsuleInstrumentFrame::buildBody() {
@@ -80,6 +82,17 @@ void TCapsuleInstrumentFrame::buildBody() {
         make<QPushButton>(area, "bStopAlarm", QRect(144, y + 4, 96, 25), QStringLiteral("Stop Alarm"));
     bStartAlarm->setEnabled(false);
     bStopAlarm->setEnabled(false);
+}
+
+void TCapsuleInstrumentFrame::startDevice() {
+    setEnabledTick(true);
+    if (!fListener.server()->active()) bConnect->click();
+}
+
+void TCapsuleInstrumentFrame::stopDevice() {
+    // The panel has no stop button of its own; connections already accepted go on.
+    runGuarded([this] { fListener.stop(); });
+    setEnabledTick(false);
 }
 
 void TCapsuleInstrumentFrame::bConnectClick() {

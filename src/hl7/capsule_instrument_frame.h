@@ -20,6 +20,8 @@ class TCapsuleInstrumentFrame : public TInstrumentFrame {
 public:
     explicit TCapsuleInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
 
+    void startDevice() override;
+    void stopDevice() override;
     void bConnectClick();
     void bStartAlarmClick();
     void bStopAlarmClick();

@@ -27,6 +27,7 @@ TDedalusOrmawebFrame::TDedalusOrmawebFrame(const QString& aName, QWidget* parent
     ePort = make<QLineEdit>(pPort, "ePort", QRect(52, 13, 90, 25), QStringLiteral("5123"));
     bStart = make<QPushButton>(pPort, "bStart", QRect(156, 12, 90, 27), QStringLiteral("Start"));
     bStop = make<QPushButton>(pPort, "bStop", QRect(252, 12, 90, 27), QStringLiteral("Stop "));
+    addLocalAddress(pPort, {360, 18}, QRect(416, 13, 140, 25));
     cbEnabled->setChecked(true);
 
     auto* patient =
@@ -65,6 +66,14 @@ QLineEdit* TDedalusOrmawebFrame::newField(QGroupBox* aGroup, int aRow, const QSt
     auto* field = make<QLineEdit>(aGroup, aName, QRect(120, y, 290, 25));
     field->setReadOnly(true);
     return field;
+}
+
+void TDedalusOrmawebFrame::startDevice() {
+    bStart->click();
+}
+
+void TDedalusOrmawebFrame::stopDevice() {
+    bStop->click();
 }
 
 void TDedalusOrmawebFrame::bStartClick() {

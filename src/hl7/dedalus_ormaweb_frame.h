@@ -21,6 +21,8 @@ public:
     QString getResponse() const;
 
 protected:
+    void startDevice() override;
+    void stopDevice() override;
     void bStartClick();
     void bStopClick();
 

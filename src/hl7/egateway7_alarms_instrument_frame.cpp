@@ -6,6 +6,7 @@
 #include "hl7/mllp.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/socket_port.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void TeGateway7AlarmsInstrumentFrame::buildHeader() {
     eResultPort = make<QLineEdit>(pHeader, "eResultPort", QRect(444, 58, 90, 24), QStringLiteral("7501"));
     lIP = label(pHeader, "lIP", QStringLiteral("lIP"), 340, 96);
     eIP = make<QLineEdit>(pHeader, "eIP", QRect(340, 114, 194, 24), QStringLiteral("127.0.0.1"));
+    addLocalAddress(pHeader, {340, 148}, QRect(340, 166, 194, 24), QStringLiteral("Local address"));
 }
 
 void TeGateway7AlarmsInstrumentFrame::buildBody() {
@@ -99,6 +101,20 @@ THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, bo
         if (TMllp::isQuery(aReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()), aAlarm);
     });
     return port;
+}
+
+void TeGateway7AlarmsInstrumentFrame::startDevice() {
+    setEnabledTick(true);
+    cAuto->setChecked(true);
+    cAutoResult->setChecked(true);
+}
+
+void TeGateway7AlarmsInstrumentFrame::stopDevice() {
+    cAuto->setChecked(false);
+    cAutoResult->setChecked(false);
+    alarmPort->port().close();
+    resultPort->port().close();
+    setEnabledTick(false);
 }
 
 void TeGateway7AlarmsInstrumentFrame::cAutoClick() {

@@ -18,6 +18,8 @@ class TeGateway7AlarmsInstrumentFrame : public TInstrumentFrame {
 public:
     explicit TeGateway7AlarmsInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
 
+    void startDevice() override;
+    void stopDevice() override;
     void cAutoClick();
     void cAutoResultClick();
     // (Re)loads the list of one kind and starts its replay, or stops it when its box is unticked.

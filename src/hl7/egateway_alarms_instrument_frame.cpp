@@ -68,6 +68,8 @@ QButtonGroup* fillRadioGroup(QGroupBox* group, const QStringList& captions, int 
 
 TeGatewayAlarmsInstrumentFrame::TeGatewayAlarmsInstrumentFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent) {
+    // Wide enough for the local address beside the peer's.
+    resize(770, 485);
     setPicture(QStringLiteral(":/pictures/egateway.svg"));
     buildHeader();
     buildBody();
@@ -115,6 +117,8 @@ void TeGatewayAlarmsInstrumentFrame::buildHeader() {
     eIP = make<QLineEdit>(pHeader, "eIP", QRect(440, 32, 130, 24), QStringLiteral("127.0.0.1"));
     sbTester = newSpeedButton(QStyle::SP_MediaSeekForward, QStringLiteral("Tester for specific trace"),
                               pHeader, "sbTester", QRect(584, 30, 28, 28));
+    // The peer's box is captioned "Address" already.
+    addLocalAddress(pHeader, {626, 14}, QRect(626, 32, 130, 24), QStringLiteral("Local address"));
 
     lLabel = label(pHeader, "lLabel", QStringLiteral("eGateway 7 version"), 280, 76);
     QFont bold = lLabel->font();
@@ -210,6 +214,17 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
     }
     MemoResults = editor(QStringLiteral("MemoResults"));
     test_fromfile = editor(QStringLiteral("test_fromfile"));
+}
+
+void TeGatewayAlarmsInstrumentFrame::startDevice() {
+    // Ready: the first send connects.
+    setEnabledTick(true);
+}
+
+void TeGatewayAlarmsInstrumentFrame::stopDevice() {
+    alarmPort->port().close();
+    resultPort->port().close();
+    setEnabledTick(false);
 }
 
 void TeGatewayAlarmsInstrumentFrame::cbEnabledClick() {

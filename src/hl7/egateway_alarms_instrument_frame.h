@@ -41,6 +41,8 @@ public:
     void SaveParameter();
     void LoadParameter();
 
+    void startDevice() override;
+    void stopDevice() override;
     void ConnectPort();
     void SendMessage(const QString& aMessage);
     void ConnectPortResult();

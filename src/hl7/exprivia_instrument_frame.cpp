@@ -63,6 +63,7 @@ void TExpriviaInstrumentFrame::buildHeader() {
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(280, 58, 90, 24), QStringLiteral("8000"));
     lIP = label(pHeader, "lIP", QStringLiteral("lIP"), 384, 40);
     eIP = make<QLineEdit>(pHeader, "eIP", QRect(384, 58, 150, 24), QStringLiteral("127.0.0.1"));
+    addLocalAddress(pHeader, {548, 40}, QRect(548, 58, 130, 24), QStringLiteral("Local address"));
     pStato = named(new QLabel(pHeader), "pStato");
     pStato->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pStato->setAlignment(Qt::AlignCenter);
@@ -95,6 +96,17 @@ void TExpriviaInstrumentFrame::buildBody() {
 void TExpriviaInstrumentFrame::cbEnabledClick() {
     TInstrumentFrame::cbEnabledClick();
     edDate->setText(TClock::now().toString(QStringLiteral("yyyyMMdd")));
+}
+
+void TExpriviaInstrumentFrame::startDevice() {
+    setEnabledTick(true);
+    bSend->click();
+}
+
+void TExpriviaInstrumentFrame::stopDevice() {
+    bStop->click();
+    HL7Message->port().close();
+    setEnabledTick(false);
 }
 
 void TExpriviaInstrumentFrame::bSendClick() {

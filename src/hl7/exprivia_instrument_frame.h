@@ -26,6 +26,8 @@ public:
     // Sends (or writes) the next message of the loaded log.
     void SendHL7();
 
+    void startDevice() override;
+    void stopDevice() override;
     void ConnectPort();
     void SendMessage(const QString& aMessage);
 

@@ -38,6 +38,8 @@ void THl7ClientChannel::enableHl7Faults() {
 void THl7ClientChannel::ConnectPort() {
     fPort->setRemotePort(fPortText());
     fPort->setRemoteAddress(fAddress());
+    if (auto* panel = qobject_cast<TInstrumentFrame*>(parent()))
+        fPort->setLocalAddress(panel->localAddress());
     fPort->open();
 }
 

@@ -37,8 +37,8 @@ public:
     // The panel's "Faults" group offers the HL7 faults, and they apply to this channel.
     void enableHl7Faults();
 
-    // Port from its box, then address, then open as a client. Throws TSocketError on
-    // unusable texts; a failed attempt is reported by the component.
+    // Port from its box, then address and the panel's local address, then open as a client. Throws
+    // TSocketError on unusable texts; a failed attempt is reported by the component.
     void ConnectPort();
     // Opens the port when it is not open, writes the message with one write and shows it
     // as sent. Throws TSocketError when the message does not fit the free output buffer;

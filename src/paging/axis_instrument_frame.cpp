@@ -9,6 +9,7 @@
 #include "paging/axis_protocol.h"
 #include "platform/clock.h"
 #include "platform/tcp_connection.h"
+#include "platform/tcp_server.h"
 
 TAxisInstrumentFrame::TAxisInstrumentFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
@@ -18,6 +19,7 @@ TAxisInstrumentFrame::TAxisInstrumentFrame(const QString& aName, QWidget* parent
     lPort = label(pHeader, "lPort", QStringLiteral("Port"), 290, 47);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(324, 44, 70, 22),
                             QString::number(TAxisProtocol::kDefaultPort));
+    addLocalAddress(pHeader, {290, 75}, QRect(344, 72, 122, 22));
 
     // The box fills the body and scrolls itself, so it takes the scroll box's place.
     MemoMsg = make<TEventList>(pBody, "MemoMsg", QRect());
@@ -32,6 +34,20 @@ TAxisInstrumentFrame::TAxisInstrumentFrame(const QString& aName, QWidget* parent
 void TAxisInstrumentFrame::cbEnabledClick() {
     TInstrumentFrame::cbEnabledClick();
     StartListening();
+}
+
+void TAxisInstrumentFrame::startDevice() {
+    // A tick listens; one already there listens again only when it stopped.
+    if (!cbEnabled->isChecked())
+        setEnabledTick(true);
+    else if (!fListener.server()->active())
+        runGuarded([this] { StartListening(); });
+}
+
+void TAxisInstrumentFrame::stopDevice() {
+    // Any click on Enable listens anew, so the tick goes without its handler.
+    setEnabledTickQuietly(false);
+    runGuarded([this] { fListener.stop(); });
 }
 
 void TAxisInstrumentFrame::StartListening() {

@@ -14,6 +14,8 @@ public:
     explicit TAxisInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
 
     // Listens anew on the port then in the box; connections already accepted stay.
+    void startDevice() override;
+    void stopDevice() override;
     void StartListening();
 
 protected:

@@ -102,6 +102,7 @@ void TPagerGatewayInstrumentFrame::buildHeader() {
     rbVers1 = newBox<QRadioButton>(QStringLiteral("UGv01"), pHeader, "rbVers1", 380, 64, false);
     rbVers1->hide();
     rbVers2 = newBox<QRadioButton>(QStringLiteral("UGv02"), pHeader, "rbVers2", 380, 64, true);
+    addLocalAddress(pHeader, {476, 68}, QRect(560, 64, 180, 24), QStringLiteral("Local address"));
 
     lFolder = label(pHeader, "lFolder", QStringLiteral("Folder Alarms"), 280, 102);
     EditALarm = make<QLineEdit>(pHeader, "EditALarm", QRect(380, 98, 360, 24),
@@ -570,6 +571,19 @@ void TPagerGatewayInstrumentFrame::Button6Click() {
     }
     TPagerSettings::write(settingsPath(TAppContext::TFileUse::Write), values);
     TDialogs::current().showMessage(QStringLiteral("Saved information in bold.."));
+}
+
+void TPagerGatewayInstrumentFrame::startDevice() {
+    setEnabledTick(true);
+    AutoAlarm->setChecked(true);
+    AutoHeartBeat->setChecked(true);
+}
+
+void TPagerGatewayInstrumentFrame::stopDevice() {
+    AutoAlarm->setChecked(false);
+    AutoHeartBeat->setChecked(false);
+    alarmPort->port().close();
+    setEnabledTick(false);
 }
 
 void TPagerGatewayInstrumentFrame::cbEnabledClick() {

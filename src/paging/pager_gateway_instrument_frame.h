@@ -27,6 +27,8 @@ class TPagerGatewayInstrumentFrame : public TInstrumentFrame {
 public:
     explicit TPagerGatewayInstrumentFrame(const QString& aName, QWidget* parent = nullptr);
 
+    void startDevice() override;
+    void stopDevice() override;
     void ConnectPort();
     void SendMessage(const QString& aMessage);
     void AlarmManualy(const QString& aTemplate);

@@ -16,9 +16,10 @@ TTetronikOscarFrame::TTetronikOscarFrame(const QString& aName, QWidget* parent)
 
     Label1 = label(pHeader, "Label1", QStringLiteral("Port"), 288, 48);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(288, 66, 185, 23), QStringLiteral("2023"));
-    bStart = make<QPushButton>(pHeader, "bStart", QRect(288, 100, 90, 27), QStringLiteral("Start"));
-    bStop = make<QPushButton>(pHeader, "bStop", QRect(383, 100, 90, 27), QStringLiteral("Stop "));
-    cbBusy = make<QCheckBox>(pHeader, "cbBusy", at(288, 140), QStringLiteral("Reply as Busy"));
+    addLocalAddress(pHeader, {288, 96}, QRect(288, 114, 185, 23));
+    bStart = make<QPushButton>(pHeader, "bStart", QRect(288, 148, 90, 27), QStringLiteral("Start"));
+    bStop = make<QPushButton>(pHeader, "bStop", QRect(383, 148, 90, 27), QStringLiteral("Stop "));
+    cbBusy = make<QCheckBox>(pHeader, "cbBusy", at(288, 188), QStringLiteral("Reply as Busy"));
 
     mAlarms = make<TEventList>(body(), "mAlarms", QRect());
     mAlarms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -38,6 +39,14 @@ TTetronikOscarFrame::TTetronikOscarFrame(const QString& aName, QWidget* parent)
 
     onEvent(bStart, &QPushButton::clicked, [this] { bStartClick(); });
     onEvent(bStop, &QPushButton::clicked, [this] { bStopClick(); });
+}
+
+void TTetronikOscarFrame::startDevice() {
+    bStart->click();
+}
+
+void TTetronikOscarFrame::stopDevice() {
+    bStop->click();
 }
 
 void TTetronikOscarFrame::bStartClick() {

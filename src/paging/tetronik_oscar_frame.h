@@ -22,6 +22,8 @@ public:
     void ParseAlarm(const QString& aMessage);
 
 protected:
+    void startDevice() override;
+    void stopDevice() override;
     void bStartClick();
     void bStopClick();
 

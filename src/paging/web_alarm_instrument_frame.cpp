@@ -71,6 +71,7 @@ void TWebAlarmInstrumentFrame::buildHeader() {
     lRepeat = label(pHeader, "lRepeat", QStringLiteral("Repeat"), 290, 119);
     edRepeat = box(pHeader, "edRepeat", QRect(362, 115, 70, 22), QStringLiteral("1"));
     labelAuto = label(pHeader, "labelAuto", QStringLiteral("-"), 452, 119);
+    addLocalAddress(pHeader, {290, 153}, QRect(362, 149, 122, 22));
     lUrl = label(pHeader, "lUrl", QStringLiteral("URL"), 40, 201);
     edUrl = box(pHeader, "edUrl", QRect(80, 197, 570, 22), QString());
     for (QWidget* clientOnly : {static_cast<QWidget*>(lRepeat), static_cast<QWidget*>(edRepeat),
@@ -115,6 +116,21 @@ void TWebAlarmInstrumentFrame::applyClientMode() {
     edRepeat->setText(QString::number(fTot));
     edRepeat->show();
     lRepeat->show();
+}
+
+void TWebAlarmInstrumentFrame::startDevice() {
+    if (!cbEnabled->isChecked())
+        setEnabledTick(true);
+    else if (rbServer->isChecked() && !fListener.server()->active())
+        runGuarded([this] { StartListening(); });
+    if (rbClient->isChecked()) bSendAlarm->click();
+}
+
+void TWebAlarmInstrumentFrame::stopDevice() {
+    Button1->click();
+    // Any click on Enable applies the mode anew, listening too, so the tick goes without its handler.
+    setEnabledTickQuietly(false);
+    runGuarded([this] { fListener.stop(); });
 }
 
 void TWebAlarmInstrumentFrame::StartListening() {

@@ -20,6 +20,8 @@ public:
 
     // Listens anew on the port then in the box; connections already accepted stay.
     void StartListening();
+    void startDevice() override;
+    void stopDevice() override;
 
 protected:
     // Ticking and unticking alike apply the mode the radio buttons choose.

@@ -1,6 +1,7 @@
 #include "platform/native_socket.h"
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -49,7 +50,8 @@ quint16 portOf(const sockaddr_storage& address) {
     return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
-int boundSocket(quint16 port, bool ipv6) {
+int boundSocket(quint16 port, bool ipv6, const QHostAddress& only) {
+    if (!only.isNull()) ipv6 = only.protocol() == QAbstractSocket::IPv6Protocol;
     const int descriptor = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
     if (descriptor == -1) return -1;
     makeNonBlocking(descriptor);
@@ -63,12 +65,21 @@ int boundSocket(quint16 port, bool ipv6) {
         address.sin6_family = AF_INET6;
         address.sin6_port = htons(port);
         address.sin6_addr = in6addr_any;
+        if (!only.isNull()) {
+            const Q_IPV6ADDR bytes = only.toIPv6Address();
+            std::memcpy(&address.sin6_addr, &bytes, sizeof bytes);
+            // A link-local address names its interface by number or by name.
+            const QString scope = only.scopeId();
+            bool numbered = false;
+            const uint index = scope.toUInt(&numbered);
+            address.sin6_scope_id = numbered || scope.isEmpty() ? index : ::if_nametoindex(qPrintable(scope));
+        }
         bound = ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
     } else {
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_addr.s_addr = htonl(only.isNull() ? INADDR_ANY : only.toIPv4Address());
         bound = ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     // The backlog is trimmed to the system's own maximum.
@@ -87,12 +98,17 @@ QString TNativeSocket::lastErrorText() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-int TNativeSocket::listenOn(quint16 port, bool ipv6) {
-    int descriptor = boundSocket(port, ipv6);
+int TNativeSocket::listenOn(quint16 port, bool ipv6, const QHostAddress& address) {
+    int descriptor = boundSocket(port, ipv6, address);
     // A system without IPv6 still listens on IPv4, as Qt's "any address" does.
-    if (descriptor == kNone && ipv6 && errno == EAFNOSUPPORT) descriptor = boundSocket(port, false);
-    if (descriptor == kNone)
+    if (descriptor == kNone && ipv6 && address.isNull() && errno == EAFNOSUPPORT)
+        descriptor = boundSocket(port, false, address);
+    if (descriptor == kNone && address.isNull())
         throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2").arg(port).arg(lastErrorText()));
+    if (descriptor == kNone)
+        throw TSocketError(QStringLiteral("Cannot listen on TCP port %1 at %2: %3")
+                               .arg(port)
+                               .arg(address.toString(), lastErrorText()));
     return descriptor;
 }
 

@@ -16,8 +16,9 @@ public:
     static QString lastErrorText();
 
     // Listens on every local IPv4 address, or every IPv4 and IPv6 address, with the
-    // largest backlog the system allows. Throws TSocketError naming the port.
-    static int listenOn(quint16 port, bool ipv6);
+    // largest backlog the system allows; on address alone when it is not null.
+    // Throws TSocketError naming the port (and the address).
+    static int listenOn(quint16 port, bool ipv6, const QHostAddress& address = {});
     static quint16 localPort(int descriptor);
     // kNone when nothing is waiting or it failed; outOfDescriptors tells the limit stopped it.
     static int accept(int listener, bool& outOfDescriptors);

@@ -10,6 +10,7 @@
 
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
+#include "platform/local_address.h"
 #include "platform/native_socket.h"
 #include "platform/win1252.h"
 
@@ -70,12 +71,21 @@ void TSocketPort::open() {
         throw TSocketError(
             QStringLiteral("Cannot open the socket port: \"%1\" is not a port number from 1 to 65535")
                 .arg(fRemotePort));
+    const QHostAddress local = TLocalAddress::fromText(fLocalAddress);
 
     fPeerAddress = address;
     fPeerPort = static_cast<quint16>(port);
     auto* socket = new QTcpSocket(this);
     // A device talks to the middleware directly, never through a desktop proxy.
     socket->setProxy(QNetworkProxy::NoProxy);
+    // The middleware sees the device at its own address.
+    if (!local.isNull() && !socket->bind(local)) {
+        const QString reason = socket->errorString();
+        delete socket;
+        throw TSocketError(QStringLiteral("Cannot connect to %1 from local address %2: %3")
+                               .arg(peerText(), local.toString(), reason));
+    }
+    fBoundAddress = local;
     attachSocket(socket);
     socket->connectToHost(fPeerAddress, fPeerPort);
 }
@@ -186,12 +196,18 @@ void TSocketPort::openServer() {
         throw TSocketError(
             QStringLiteral("Cannot open the socket port: \"%1\" is not a port number from 0 to 65535")
                 .arg(fLocalPort));
+    const QHostAddress local = TLocalAddress::fromText(fLocalAddress);
     auto* server = new QTcpServer(this);
-    if (!server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
+    if (!server->listen(local.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : local,
+                        static_cast<quint16>(port))) {
         const QString reason = server->errorString();
         delete server;
-        throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2").arg(port).arg(reason));
+        if (local.isNull())
+            throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2").arg(port).arg(reason));
+        throw TSocketError(
+            QStringLiteral("Cannot listen on TCP port %1 at %2: %3").arg(port).arg(local.toString(), reason));
     }
+    fBoundAddress = local;
     connect(server, &QTcpServer::newConnection, this, &TSocketPort::onNewConnection);
     fServer = server;
     emit connected();

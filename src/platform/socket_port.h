@@ -36,6 +36,14 @@ public:
     QString remoteAddress() const { return fRemoteAddress; }
     QString remotePort() const { return fRemotePort; }
 
+    // The address a client connects from, or a server listens on, as the text of
+    // an edit box; empty for any. Checked by open(), and takes effect there.
+    void setLocalAddress(const QString& address) { fLocalAddress = address; }
+    QString localAddress() const { return fLocalAddress; }
+    // The local address of the current connection or listener, as it was set at
+    // open(); null for any.
+    QHostAddress boundAddress() const { return fBoundAddress; }
+
     // Takes effect at the next open().
     void setServerMode(bool on) { fServerMode = on; }
     bool serverMode() const { return fServerMode; }
@@ -124,6 +132,8 @@ private:
     QString fRemoteAddress;
     QString fRemotePort;
     bool fServerMode = false;
+    QString fLocalAddress;
+    QHostAddress fBoundAddress;
     QString fLocalPort;
     int fInputBufferSize = kDefaultBufferSize;
     int fOutputBufferSize = kDefaultBufferSize;

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 
 #include "platform/errors.h"
+#include "platform/local_address.h"
 #include "platform/native_socket.h"
 
 namespace {
@@ -24,9 +25,18 @@ void TTcpClient::connect() {
     if (connected()) return;
     if (fPort < 0 || fPort > 65535)
         throw TSocketError(QStringLiteral("Cannot connect to %1:%2: not a TCP port").arg(fHost).arg(fPort));
+    const QHostAddress local = TLocalAddress::fromText(fLocalAddress);
     fSocket = std::make_unique<QTcpSocket>();
     // A device talks to the middleware directly, never through a desktop proxy.
     fSocket->setProxy(QNetworkProxy::NoProxy);
+    if (!local.isNull() && !fSocket->bind(local)) {
+        const QString reason = fSocket->errorString();
+        fSocket.reset();
+        throw TSocketError(QStringLiteral("Cannot connect to %1:%2 from local address %3: %4")
+                               .arg(fHost)
+                               .arg(fPort)
+                               .arg(local.toString(), reason));
+    }
     fSocket->connectToHost(fHost, static_cast<quint16>(fPort));
     if (!fSocket->waitForConnected(fConnectTimeout)) {
         const QString reason = fSocket->error() == QAbstractSocket::SocketTimeoutError

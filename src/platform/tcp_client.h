@@ -18,6 +18,9 @@ public:
 
     QString host() const { return fHost; }
     int port() const { return fPort; }
+    // The address to connect from, as typed; empty lets the system choose. Checked by connect().
+    void setLocalAddress(const QString& address) { fLocalAddress = address; }
+    QString localAddress() const { return fLocalAddress; }
     // How long connect() may take, name lookup included.
     void setConnectTimeout(int ms) { fConnectTimeout = ms; }
     int connectTimeout() const { return fConnectTimeout; }
@@ -38,6 +41,7 @@ private:
 
     QString fHost;
     int fPort;
+    QString fLocalAddress;
     int fConnectTimeout = 5000;
     std::unique_ptr<QTcpSocket> fSocket;
 };

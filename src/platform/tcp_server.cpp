@@ -73,7 +73,7 @@ void TTcpServer::setActive(bool active) {
     }
     if (fListener != -1) return;
     TDescriptorLimit::keepSpare();
-    const int listener = TNativeSocket::listenOn(fDefaultPort, fListenIPv6);
+    const int listener = TNativeSocket::listenOn(fDefaultPort, fListenIPv6, fLocalAddress);
     int wake[2];
     if (!TNativeSocket::makeWakePair(wake)) {
         const QString reason = TNativeSocket::lastErrorText();
@@ -83,6 +83,7 @@ void TTcpServer::setActive(bool active) {
     // Set before the accepting thread starts, which reads the port.
     fListener = listener;
     fListeningPort = TNativeSocket::localPort(listener);
+    fListeningAddress = fLocalAddress;
     TDescriptorLimit::reserve(kListenerDescriptors);
     {
         std::lock_guard lock(fWakeLock);
@@ -104,6 +105,7 @@ void TTcpServer::closeListener() {
     for (const int descriptor : {fListener, fWake[0], fWake[1]}) TNativeSocket::close(descriptor);
     fListener = fWake[0] = fWake[1] = -1;
     fListeningPort = 0;
+    fListeningAddress.clear();
 }
 
 void TTcpServer::wakeAcceptor() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QObject>
 #include <atomic>
 #include <functional>
@@ -43,6 +44,10 @@ public:
     // Listen on the IPv6 addresses too; otherwise on every local IPv4 address only.
     void setListenIPv6(bool on) { fListenIPv6 = on; }
     bool listenIPv6() const { return fListenIPv6; }
+    // Listen on this address only; a null address (the default) is every address.
+    // Takes effect at the next start.
+    void setLocalAddress(const QHostAddress& address) { fLocalAddress = address; }
+    QHostAddress localAddress() const { return fLocalAddress; }
     // At most this many connections are served at once (at least one).
     void setMaxConnections(int count);
     int maxConnections() const { return fMaxConnections; }
@@ -64,6 +69,8 @@ public:
     bool active() const { return fListener != -1; }
     // The port listened on; 0 when not listening.
     quint16 listeningPort() const { return fListeningPort; }
+    // The address listened on; null for every address or when not listening.
+    QHostAddress listeningAddress() const { return fListeningAddress; }
     // Connections whose thread has not ended yet.
     int connectionCount() const { return fLive; }
 
@@ -94,6 +101,7 @@ private:
 
     quint16 fDefaultPort = 0;
     bool fListenIPv6 = false;
+    QHostAddress fLocalAddress;
     std::atomic<int> fMaxConnections{kDefaultMaxConnections};
 
     // Set on the owner's thread, copied on the accepting thread.
@@ -103,6 +111,7 @@ private:
 
     int fListener = -1;
     quint16 fListeningPort = 0;
+    QHostAddress fListeningAddress;
     // Wakes the accepting thread to stop, or to join a connection's thread that ended.
     std::mutex fWakeLock;
     int fWake[2] = {-1, -1};

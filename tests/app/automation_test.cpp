@@ -53,6 +53,9 @@ public:
         bDebug->hide();
     }
 
+    void startDevice() override { seen << "start"; }
+    void stopDevice() override { seen << "stop"; }
+
     template <class W>
     W* add(W* widget, const char* name) {
         widget->setObjectName(name);
@@ -138,6 +141,8 @@ TEST_F(Automation, ActionsThatCannotBeDoneStopWithTheReason) {
         {{"load Axis", "tick cbEnabled", "click bDebug"}, "error: hidden control bDebug"},
         {{"load Axis", "click bSend"}, "error: hidden control bSend"},
         {{"load Axis", "expect Cozy RX x"}, "error: unknown panel Cozy"},
+        {{"load Axis", "start Cozy"}, "error: unknown panel Cozy; loaded: Axis"},
+        {{"load Axis", "stop"}, "error: start and stop need a panel; loaded: Axis"},
         {{"load Axis", "load Cozy Baby", "click bSend"}, "error: unknown control bSend: several panels"},
         {{"load Nowhere"}, "error: no such instrument: Nowhere; valid names: BD Alaris Infusion Pump, "},
         {{"jump"}, "error: unknown action: jump"},
@@ -156,6 +161,14 @@ TEST_F(Automation, PanelControlsAreReachedByPanelName) {
                      "set Axis.ePort 9001"}));
     EXPECT_EQ(panel(1)->seen, QStringList{"send"});
     EXPECT_EQ(panel(0)->ePort->text(), "9001");
+}
+
+TEST_F(Automation, StartAndStopRunThePanelsOwnSequence) {
+    ASSERT_TRUE(
+        run({"load Axis", "load Cozy Baby", "load Axis", "start Axis2", "start CozyBaby", "stop Axis2"}));
+    EXPECT_TRUE(panel(0)->seen.isEmpty());
+    EXPECT_EQ(panel(1)->seen, QStringList{"start"});
+    EXPECT_EQ(panel(2)->seen, QStringList({"start", "stop"}));
 }
 
 TEST_F(Automation, ListShowsEveryControlWithKindAndValue) {

@@ -398,6 +398,29 @@ protected:
     QByteArray token;
 };
 
+TEST_F(ControlApi, StartAndStopAPumpAtItsOwnAddress) {
+    startProgram();
+    const quint16 pumpPort = freeTcpPort();
+    THttpAnswer answer = ask(port, "POST", "/actions",
+                             QStringLiteral("load BD Alaris Infusion Pump\nset ePort %1\n"
+                                            "set eLocalAddress 127.0.0.6\nstart BDAlarisInfusionPump\n"
+                                            "dump lConnection")
+                                 .arg(pumpPort)
+                                 .toUtf8());
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(
+        answer.body["output"].toArray(),
+        QJsonArray{QStringLiteral("lConnection: Listening on 127.0.0.6:%1 \u00b7 0 clients").arg(pumpPort)});
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(pumpPort, QStringLiteral("127.0.0.6")));
+    EXPECT_TRUE(middleware.askLine("status?").startsWith("<?xml"));
+
+    answer = ask(port, "POST", "/actions", "stop BDAlarisInfusionPump\ndump lConnection");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body["output"].toArray().at(0).toString().startsWith("lConnection: Not listening"))
+        << answer.body["output"].toArray().at(0).toString().toStdString();
+}
+
 TEST_F(ControlApi, DrivesThePanelsAndReadsTheTrafficBack) {
     startProgram({"--junit", folder.filePath("report.xml")});
     const quint16 pumpPort = freeTcpPort();

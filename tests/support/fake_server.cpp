@@ -11,8 +11,11 @@ TFakeServer::TFakeServer() {
     QObject::connect(&fServer, &QTcpServer::newConnection, [this] {
         while (QTcpSocket* socket = fServer.nextPendingConnection()) {
             const std::size_t index = fConnections.size();
-            fConnections.push_back(
-                {socket, {}, {}, TNativeSocket::duplicate(static_cast<int>(socket->socketDescriptor()))});
+            fConnections.push_back({socket,
+                                    {},
+                                    {},
+                                    TNativeSocket::duplicate(static_cast<int>(socket->socketDescriptor())),
+                                    socket->peerAddress()});
             QObject::connect(socket, &QTcpSocket::readyRead, [this, index] {
                 Connection& connection = fConnections[index];
                 const QByteArray bytes = connection.socket->readAll();

@@ -27,6 +27,8 @@ public:
 
     int connectionCount() const { return static_cast<int>(fConnections.size()); }
     bool waitForConnections(int count, std::chrono::milliseconds deadline = 5s);
+    // The address the simulator connected from.
+    QHostAddress peerAddress(int connection = 0) const { return fConnections.at(connection).peer; }
     QByteArray received(int connection = 0) const;
     QByteArray takeReceived(int connection = 0);
     bool waitForBytes(qsizetype count, int connection = 0, std::chrono::milliseconds deadline = 5s);
@@ -56,6 +58,8 @@ private:
         // A second descriptor of the connection, which keeps its end state to be read
         // after Qt has closed its own; closed before this side closes.
         int watch;
+        // Kept from the accept: a socket forgets its peer once the connection has ended.
+        QHostAddress peer;
     };
 
     void closeWatch(int connection);
