@@ -110,7 +110,9 @@ QStringList TMainForm::instrumentNames() {
             "AgiliaLink",
             "VSSeries",
             "Giraffe",
-            "BBraun"};
+            "BBraun",
+            "Recorder",
+            "Replay"};
 }
 
 void TMainForm::buildControls() {
@@ -184,6 +186,12 @@ void TMainForm::buildInstrumentArea() {
     lLoadMessage->setContentsMargins(16, 6, 16, 6);
     lLoadMessage->hide();
     areaLayout->addWidget(lLoadMessage);
+    bReplayRecording =
+        named(new QPushButton(QStringLiteral("Replay a recording\u2026"), area), "bReplayRecording");
+    bReplayRecording->hide();
+    connect(bReplayRecording, &QPushButton::clicked, this,
+            [this] { TErrorReporter::run([this] { bReplayRecordingClick(); }); });
+    areaLayout->addWidget(bReplayRecording, 0, Qt::AlignLeft);
     pInstrumentList = named(new QWidget(area), "pInstrumentList");
     auto* rowLayout = new QHBoxLayout(pInstrumentList);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -249,13 +257,26 @@ bool TMainForm::LoadInstrumentFrame(const QString& aName) {
         lLoadMessage->setText(
             QStringLiteral("\"%1\" has no simulator in this version of Tessaly.").arg(aName));
         lLoadMessage->show();
+        fReplayFamily = aName;
+        bReplayRecording->setVisible(TFrameFactory::canReplay(aName));
         return false;
     }
     lLoadMessage->hide();
+    bReplayRecording->hide();
     TPanelNames::number(*frame, panels());
     frame->show();
     addPanel(frame);
     return true;
+}
+
+void TMainForm::bReplayRecordingClick() {
+    TInstrumentFrame* frame = TFrameFactory::NewReplay(pInstrumentList, this, fReplayFamily);
+    lLoadMessage->hide();
+    bReplayRecording->hide();
+    TPanelNames::number(*frame, panels());
+    frame->show();
+    addPanel(frame);
+    subscribe();
 }
 
 void TMainForm::addPanel(TInstrumentFrame* aFrame) {
