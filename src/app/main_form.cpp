@@ -30,6 +30,7 @@
 #include "platform/error_reporter.h"
 #include "platform/event_bus.h"
 #include "platform/tcp_connection.h"
+#include "replay/recording.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void applyMemorySettings(QSettings& aSettings) {
     TTrafficJournal::setMaxBytes(setting(aSettings, "Journal/MaxBytes", TTrafficJournal::kKeptBytes));
     TCaptureWriter::setDefaultMaxQueuedBytes(
         setting(aSettings, "Capture/MaxQueuedBytes", TCaptureWriter::kDefaultMaxQueuedBytes));
+    TRecording::setMaxBytes(setting(aSettings, "Replay/MaxRecordingBytes", TRecording::kDefaultMaxBytes));
 }
 
 QFrame* newPanel(QWidget* parent, const char* name, int height) {

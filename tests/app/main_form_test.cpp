@@ -22,6 +22,7 @@
 #include "platform/event_bus.h"
 #include "platform/tcp_server.h"
 #include "recording_dialogs.h"
+#include "replay/recording.h"
 #include "temp_folder.h"
 #include "wait_until.h"
 
@@ -172,6 +173,19 @@ TEST_F(MainForm, ProgramFactoryYieldsNoPanelForNamesWithoutSimulator) {
     load(form, "Hamilton");
     EXPECT_TRUE(form.panels().isEmpty());
     EXPECT_TRUE(form.findChild<QLabel*>("lLoadMessage")->text().contains("Hamilton"));
+}
+
+TEST_F(MainForm, TheRecordingBoundComesFromTheSettingsWrittenWithItsDefault) {
+    {
+        const TMainForm form;
+        EXPECT_EQ(TRecording::maxBytes(), TRecording::kDefaultMaxBytes);
+    }
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Tessaly", "Tessaly");
+    EXPECT_EQ(settings.value("Replay/MaxRecordingBytes").toLongLong(), TRecording::kDefaultMaxBytes);
+    settings.setValue("Replay/MaxRecordingBytes", 1000);
+    settings.sync();
+    const TMainForm form;
+    EXPECT_EQ(TRecording::maxBytes(), 1000);
 }
 
 TEST_F(MainForm, AFamilyWithoutSimulatorOffersAReplayNamedAfterIt) {
