@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/fault_injector.h"
+#include "core/faults_box.h"
 #include "core/ui_backlog.h"
 #include "core/widgets.h"
 #include "platform/clock.h"
@@ -94,6 +96,8 @@ TRecorderInstrumentFrame::TRecorderInstrumentFrame(const QString& aName, QWidget
     fListener.setButtons(bOpenPort, bClosePort);
     fListener.serve([this](TTcpConnection& aConnection) { relay(aConnection); });
 
+    // Made with the listener; connection threads only read its profile.
+    fFaults = faults();
     onEvent(bOpenPort, &QPushButton::clicked, [this] { bOpenPortClick(); });
     onEvent(bClosePort, &QPushButton::clicked, [this] { bClosePortClick(); });
 }
@@ -156,6 +160,30 @@ void TRecorderInstrumentFrame::relay(TTcpConnection& aConnection) {
         return;
     }
 
+    // What goes to the target passes the panel's faults too, on an injector of its own.
+    TFaultInjector injector(false);
+    // False when a fault ends the relayed connection, on both sides.
+    const auto forward = [&](const QByteArray& aBytes) {
+        const TFaultPlan plan = injector.plan(aBytes, fFaults->profile());
+        for (const auto& [line, bytes] : plan.lines()) ScriviFault(line, bytes, serverAddress, serverPort);
+        for (const TFaultStep& step : plan.steps) {
+            switch (step.kind) {
+                case TFaultStep::TKind::Write:
+                    if (!upstream->sendAll(step.bytes)) aConnection.reset();
+                    break;
+                case TFaultStep::TKind::Pause:
+                    aConnection.sleep(step.ms);
+                    break;
+                case TFaultStep::TKind::Close:
+                    return false;
+                case TFaultStep::TKind::Reset:
+                    TNativeSocket::resetOnClose(upstream->descriptor());
+                    aConnection.reset();  // ends the handler
+            }
+        }
+        return true;
+    };
+
     bool clientOpen = true;
     bool serverOpen = true;
     while (!aConnection.stopRequested() && (clientOpen || serverOpen)) {
@@ -173,7 +201,7 @@ void TRecorderInstrumentFrame::relay(TTcpConnection& aConnection) {
             const QByteArray bytes = aConnection.readWaitingBytes();
             if (!bytes.isEmpty()) {
                 record(values, number, TRecordingSide::Client, bytes, clientAddress, clientPort);
-                if (serverOpen && !upstream->sendAll(bytes)) aConnection.reset();
+                if (serverOpen && !forward(bytes)) break;
             } else if (!aConnection.connected()) {
                 clientOpen = false;
                 if (aConnection.inputReset()) {

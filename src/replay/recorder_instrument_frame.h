@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QPushButton;
+class TFaultsBox;
 class TTcpConnection;
 
 // "Recorder": listens, and for each connection it accepts opens one to the target,
@@ -51,6 +52,7 @@ private:
     QLineEdit* eRecording;
     QPushButton* bOpenPort;
     QPushButton* bClosePort;
+    TFaultsBox* fFaults = nullptr;
     std::shared_ptr<TRecordingWriter> fWriter;
     std::atomic<int> fConnections{0};
     TPanelValues<TValues> fValues;

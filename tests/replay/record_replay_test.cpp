@@ -194,6 +194,32 @@ TEST_F(RecordReplay, AHalfCloseIsPassedOnAndTheAnswerStillComesBack) {
     EXPECT_TRUE(middleware.waitForDisconnect());
 }
 
+TEST_F(RecordReplay, ThePanelsFaultsApplyToWhatItForwardsBothWays) {
+    TFakeServer target;
+    const quint16 recorder = startRecorder(target.listen());
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(recorder));
+    ASSERT_TRUE(target.waitForConnections(1));
+    click("bFaults");
+    edit("eFaultDrop")->setText("2");
+    // Each read in turn, once the Recorder has shown it: every second one is dropped, each way.
+    for (const char* piece : {"1,", "2,", "3,"}) {
+        middleware.send(piece);
+        ASSERT_TRUE(
+            waitUntil([&] { return traffic.texts().contains(QStringLiteral("client #1: ") + piece); }));
+    }
+    ASSERT_TRUE(target.waitForBytes(4));
+    for (const char* piece : {"a", "b", "c"}) {
+        target.send(piece);
+        ASSERT_TRUE(
+            waitUntil([&] { return traffic.texts().contains(QStringLiteral("server #1: ") + piece); }));
+    }
+    ASSERT_TRUE(middleware.waitForBytes(2));
+    runEventLoop(100ms);
+    EXPECT_EQ(target.received(), "1,3,");
+    EXPECT_EQ(middleware.received(), "ac");
+}
+
 TEST_F(RecordReplay, AResetIsPassedOn) {
     TFakeServer target;
     const quint16 recorder = startRecorder(target.listen());
