@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include "app/frame_factory.h"
@@ -220,7 +222,7 @@ TEST_F(RecordReplay, ThePanelsFaultsApplyToWhatItForwardsBothWays) {
     EXPECT_EQ(middleware.received(), "ac");
 }
 
-TEST_F(RecordReplay, AResetIsPassedOn) {
+TEST_F(RecordReplay, AResetIsPassedOnEachWay) {
     TFakeServer target;
     const quint16 recorder = startRecorder(target.listen());
     TFakeClient middleware;
@@ -228,6 +230,16 @@ TEST_F(RecordReplay, AResetIsPassedOn) {
     ASSERT_TRUE(target.waitForConnections(1));
     target.resetConnection();
     EXPECT_TRUE(waitUntil([&] { return middleware.endedByReset(); }));
+
+    // The side that connected resets: the target's connection ends with a reset too.
+    QTcpSocket resetting;
+    resetting.connectToHost(QHostAddress::LocalHost, recorder);
+    ASSERT_TRUE(resetting.waitForConnected(5000));
+    ASSERT_TRUE(target.waitForConnections(2));
+    const linger now{1, 0};
+    ASSERT_EQ(::setsockopt(int(resetting.socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now), 0);
+    resetting.abort();
+    EXPECT_TRUE(waitUntil([&] { return target.endedByReset(1); }));
 }
 
 TEST_F(RecordReplay, AnUnreachableTargetEndsTheConnectionWithAPaneLine) {
