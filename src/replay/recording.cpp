@@ -59,7 +59,7 @@ TRecordingEvent parseLine(const QByteArray& aLine, qint64 aNumber) {
     event.panel = json.value("panel").toString();
     event.peerAddress = json.value("peerAddress").toString();
     event.peerPort = quint16(json.value("peerPort").toInt());
-    event.text = json.value("text").toString();
+    // The text is left out: the bytes say it all, and a recording read holds half the memory.
     return event;
 }
 

@@ -23,7 +23,7 @@ struct TRecordingEvent {
     QString peerAddress{};
     quint16 peerPort = 0;
     QByteArray bytes{};
-    // As the traffic pane shows it.
+    // As the traffic pane shows it; written, not read back.
     QString text{};
 
     static QString sideName(TRecordingSide aSide);
