@@ -20,6 +20,8 @@
 #include "paging/web_alarm_instrument_frame.h"
 #include "platform/app_context.h"
 #include "platform/error_reporter.h"
+#include "replay/recorder_instrument_frame.h"
+#include "replay/replay_instrument_frame.h"
 
 namespace {
 
@@ -46,8 +48,20 @@ constexpr std::array<TFactoryRow, 13> kRows = {{
     {"GE Carescape B650", &TFrameFactory::NewGECarescape},
 }};
 
+// The instruments that stand in for any device, compared after the simulators.
+constexpr std::array<TFactoryRow, 2> kStandInRows = {{
+    {"Recorder", &TFrameFactory::NewRecorder},
+    {"Replay", &TFrameFactory::NewReplay},
+}};
+
+constexpr std::array<const char*, 11> kFamiliesWithoutSimulator = {
+    "Terumo",  "BioLight",   "Hamilton", "Maquet",  "GE Apex Pro", "Fresenius",
+    "NSeries", "AgiliaLink", "VSSeries", "Giraffe", "BBraun"};
+
 const TFactoryRow* findRow(const QString& aInstrumentName) {
     for (const TFactoryRow& row : kRows)
+        if (aInstrumentName == QLatin1String(row.name)) return &row;
+    for (const TFactoryRow& row : kStandInRows)
         if (aInstrumentName == QLatin1String(row.name)) return &row;
     return nullptr;
 }
@@ -70,6 +84,12 @@ QStringList TFrameFactory::names() {
 bool TFrameFactory::hasSimulator(const QString& aInstrumentName) {
     const TFactoryRow* row = findRow(aInstrumentName);
     return row && row->create;
+}
+
+bool TFrameFactory::canReplay(const QString& aInstrumentName) {
+    for (const char* family : kFamiliesWithoutSimulator)
+        if (aInstrumentName == QLatin1String(family)) return true;
+    return false;
 }
 
 TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent) {
@@ -141,4 +161,12 @@ TInstrumentFrame* TFrameFactory::NewQualcommLifeCapsuleSmartlinxFrame(QWidget* a
 
 TInstrumentFrame* TFrameFactory::NewWebAlarm(QWidget* aParent, QObject*, const QString& aName) {
     return place(new TWebAlarmInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewRecorder(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TRecorderInstrumentFrame(aName), aParent);
+}
+
+TInstrumentFrame* TFrameFactory::NewReplay(QWidget* aParent, QObject*, const QString& aName) {
+    return place(new TReplayInstrumentFrame(aName), aParent);
 }

@@ -18,6 +18,8 @@ public:
     static QStringList names();
     // True when the name is in the table and its simulator is built.
     static bool hasSimulator(const QString& aInstrumentName);
+    // The device families without a simulator, which a Replay of a recording stands in for.
+    static bool canReplay(const QString& aInstrumentName);
 
     // Parents the panel to the container, against its left edge at full height,
     // after the panels already there.
@@ -41,4 +43,7 @@ public:
     // Reads the settings file too when the executable's path holds "kestrelbox".
     static TInstrumentFrame* NewPagerGateway(QWidget* aParent, QObject* AOwner, const QString& aName);
     static TInstrumentFrame* NewWebAlarm(QWidget* aParent, QObject* AOwner, const QString& aName);
+    static TInstrumentFrame* NewRecorder(QWidget* aParent, QObject* AOwner, const QString& aName);
+    // A Replay panel; for a family without a simulator it carries the family's name.
+    static TInstrumentFrame* NewReplay(QWidget* aParent, QObject* AOwner, const QString& aName);
 };

@@ -33,6 +33,7 @@
 #include "platform/error_reporter.h"
 #include "platform/event_bus.h"
 #include "platform/tcp_connection.h"
+#include "replay/recording.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void applyMemorySettings(QSettings& aSettings) {
     TTrafficJournal::setMaxBytes(setting(aSettings, "Journal/MaxBytes", TTrafficJournal::kKeptBytes));
     TCaptureWriter::setDefaultMaxQueuedBytes(
         setting(aSettings, "Capture/MaxQueuedBytes", TCaptureWriter::kDefaultMaxQueuedBytes));
+    TRecording::setMaxBytes(setting(aSettings, "Replay/MaxRecordingBytes", TRecording::kDefaultMaxBytes));
 }
 
 QFrame* newPanel(QWidget* parent, const char* name, int height) {
@@ -112,7 +114,9 @@ QStringList TMainForm::instrumentNames() {
             "AgiliaLink",
             "VSSeries",
             "Giraffe",
-            "BBraun"};
+            "BBraun",
+            "Recorder",
+            "Replay"};
 }
 
 void TMainForm::buildControls() {
@@ -181,6 +185,12 @@ void TMainForm::buildInstrumentArea() {
     lLoadMessage->setContentsMargins(16, 6, 16, 6);
     lLoadMessage->hide();
     areaLayout->addWidget(lLoadMessage);
+    bReplayRecording =
+        named(new QPushButton(QStringLiteral("Replay a recording\u2026"), area), "bReplayRecording");
+    bReplayRecording->hide();
+    connect(bReplayRecording, &QPushButton::clicked, this,
+            [this] { TErrorReporter::run([this] { bReplayRecordingClick(); }); });
+    areaLayout->addWidget(bReplayRecording, 0, Qt::AlignLeft);
     pInstrumentList = named(new QWidget(area), "pInstrumentList");
     auto* rowLayout = new QHBoxLayout(pInstrumentList);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -269,13 +279,26 @@ bool TMainForm::LoadInstrumentFrame(const QString& aName) {
         lLoadMessage->setText(
             QStringLiteral("\"%1\" has no simulator in this version of Tessaly.").arg(aName));
         lLoadMessage->show();
+        fReplayFamily = aName;
+        bReplayRecording->setVisible(TFrameFactory::canReplay(aName));
         return false;
     }
     lLoadMessage->hide();
+    bReplayRecording->hide();
     TPanelNames::number(*frame, panels());
     frame->show();
     addPanel(frame);
     return true;
+}
+
+void TMainForm::bReplayRecordingClick() {
+    TInstrumentFrame* frame = TFrameFactory::NewReplay(pInstrumentList, this, fReplayFamily);
+    lLoadMessage->hide();
+    bReplayRecording->hide();
+    TPanelNames::number(*frame, panels());
+    frame->show();
+    addPanel(frame);
+    subscribe();
 }
 
 void TMainForm::addPanel(TInstrumentFrame* aFrame) {

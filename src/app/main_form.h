@@ -44,6 +44,8 @@ public:
     void bLoadInstrumentClick();
     // Returns false when the name has no simulator.
     bool LoadInstrumentFrame(const QString& aName);
+    // Loads a Replay named after the family that was loaded without a simulator.
+    void bReplayRecordingClick();
     // Any thread: the line is composed now and appended on the UI thread.
     void OnMessageNotification(std::unique_ptr<TMessageNotification> aMessageEvent);
     void CloseButtonClick();
@@ -89,6 +91,8 @@ private:
     QScrollArea* sbInstrumentArea;
     QWidget* pInstrumentList;
     QLabel* lLoadMessage;
+    QPushButton* bReplayRecording;
+    QString fReplayFamily;
     TTrafficView* Memo1;
     QFrame* pBottom;
     QPushButton* CloseButton;

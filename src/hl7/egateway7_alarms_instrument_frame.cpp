@@ -1,8 +1,8 @@
 #include "hl7/egateway7_alarms_instrument_frame.h"
 
+#include "core/hl7_client_channel.h"
 #include "core/widgets.h"
 #include "hl7/egateway7_logs.h"
-#include "hl7/hl7_client_channel.h"
 #include "hl7/mllp.h"
 #include "platform/clock.h"
 #include "platform/errors.h"

@@ -9,13 +9,13 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "core/hl7_client_channel.h"
+#include "core/text_lines.h"
 #include "core/widgets.h"
 #include "hl7/egateway_parameters.h"
 #include "hl7/egateway_templates.h"
 #include "hl7/egateway_trace_folder.h"
-#include "hl7/hl7_client_channel.h"
 #include "hl7/mllp.h"
-#include "hl7/text_lines.h"
 #include "platform/app_context.h"
 #include "platform/dialogs.h"
 #include "platform/socket_port.h"
@@ -81,14 +81,14 @@ TeGatewayAlarmsInstrumentFrame::TeGatewayAlarmsInstrumentFrame(const QString& aN
         new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePort->text(); }, post, this);
     alarmPort->setObjectName(QStringLiteral("alarmPort"));
     alarmPort->port().setOutputBufferSize(kAlarmOutputBuffer);
-    alarmPort->setAnswerQueries(true);
+    alarmPort->setAnswer(&TMllp::answerQuery);
     alarmPort->enableHl7Faults();
     resultPort = new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePortResult->text(); },
                                        post, this);
     resultPort->setObjectName(QStringLiteral("resultPort"));
     nameChannel(&alarmPort->port(), QStringLiteral("Alarms"));
     nameChannel(&resultPort->port(), QStringLiteral("Results"));
-    resultPort->setAnswerQueries(true);
+    resultPort->setAnswer(&TMllp::answerQuery);
     resultPort->enableHl7Faults();
 
     TimerResult = named(new QTimer(this), "TimerResult");

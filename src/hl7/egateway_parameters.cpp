@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "hl7/text_lines.h"
+#include "core/text_lines.h"
 
 QString TeGatewayParameters::pathFor(const QString& executablePath) {
     const qsizetype dot = executablePath.indexOf(QLatin1Char('.'));

@@ -5,10 +5,10 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
+#include "core/hl7_client_channel.h"
 #include "core/widgets.h"
 #include "hl7/exprivia_log.h"
 #include "hl7/exprivia_settings.h"
-#include "hl7/hl7_client_channel.h"
 #include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

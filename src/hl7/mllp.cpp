@@ -1,5 +1,7 @@
 #include "hl7/mllp.h"
 
+#include "platform/clock.h"
+
 QString TMllp::frame(const QStringList& segments) {
     return QChar(kStartBlock) + segments.join(QLatin1String(kSegmentEnd)) + QLatin1String(kTemplateEnd);
 }
@@ -13,4 +15,8 @@ QString TMllp::queryAcknowledgement(const QDateTime& now) {
     const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("+0200");
     return QChar(kStartBlock) + QStringLiteral("MSH|^~\\&|eGateway||||") + stamp +
            QStringLiteral("||ACK^R01|1|P|2.6|||AL|NE||UNICODE UTF-8\rMSA|AA|2") + QLatin1String(kTemplateEnd);
+}
+
+QString TMllp::answerQuery(const QString& received) {
+    return isQuery(received) ? queryAcknowledgement(TClock::now()) : QString();
 }

@@ -28,4 +28,7 @@ public:
     // The fixed "ACK^R01" answer to a query, stamped with the local time and a "+0200"
     // offset whatever the time zone. Its two segments end with CR alone.
     static QString queryAcknowledgement(const QDateTime& now);
+    // What a client channel answers to a received chunk: the acknowledgement, stamped
+    // now, when the chunk holds a query; empty otherwise.
+    static QString answerQuery(const QString& received);
 };

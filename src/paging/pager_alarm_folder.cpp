@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "hl7/text_lines.h"
+#include "core/text_lines.h"
 #include "platform/app_context.h"
 #include "platform/errors.h"
 

@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include "core/hl7_client_channel.h"
 #include "core/string_utils.h"
+#include "core/text_lines.h"
 #include "core/wait_form.h"
 #include "core/widgets.h"
-#include "hl7/hl7_client_channel.h"
-#include "hl7/text_lines.h"
 #include "paging/pager_alarm_folder.h"
 #include "paging/pager_protocol.h"
 #include "paging/pager_send_queue.h"

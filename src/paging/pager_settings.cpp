@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "hl7/text_lines.h"
+#include "core/text_lines.h"
 
 QString TPagerSettings::pathFor(const QString& executablePath) {
     return QFileInfo(executablePath).absoluteDir().filePath(QStringLiteral("Kestrelbox.ini"));

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "hl7/text_lines.h"
+#include "core/text_lines.h"
 #include "platform/errors.h"
 
 namespace {

@@ -241,3 +241,57 @@ void TNativeSocket::drain(int reader) {
     while (::recv(reader, bytes, sizeof bytes, 0) > 0) {
     }
 }
+
+int TNativeSocket::connectTo(const QHostAddress& address, quint16 port, int ms) {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6.sin6_addr, &bytes, sizeof bytes);
+        length = sizeof in6;
+    } else {
+        auto& in4 = reinterpret_cast<sockaddr_in&>(storage);
+        in4.sin_family = AF_INET;
+        in4.sin_port = htons(port);
+        in4.sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof in4;
+    }
+    const auto failed = [&](const QString& reason) {
+        return TSocketError(
+            QStringLiteral("cannot connect to %1:%2: %3").arg(address.toString()).arg(port).arg(reason));
+    };
+    const int descriptor = ::socket(storage.ss_family, SOCK_STREAM, 0);
+    if (descriptor == -1) throw failed(lastErrorText());
+    makeNonBlocking(descriptor);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&storage), length) == 0) return descriptor;
+    if (errno != EINPROGRESS) {
+        const QString reason = lastErrorText();
+        ::close(descriptor);
+        throw failed(reason);
+    }
+    pollfd fd{descriptor, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (!pollRetrying(&fd, 1, ms))
+        error = ETIMEDOUT;
+    else
+        ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size);
+    if (error != 0) {
+        ::close(descriptor);
+        throw failed(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return descriptor;
+}
+
+void TNativeSocket::shutdownSending(int descriptor) {
+    ::shutdown(descriptor, SHUT_WR);
+}
+
+int TNativeSocket::waitForEither(int first, int second, int ms) {
+    pollfd fds[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+    if (!pollRetrying(fds, 2, ms)) return 0;
+    return (fds[0].revents != 0 ? 1 : 0) | (fds[1].revents != 0 ? 2 : 0);
+}

@@ -52,6 +52,13 @@ public:
     // A descriptor that holds a place in the open-files table and nothing else.
     static int makeSpare();
 
+    // A non-blocking descriptor connected to address:port within ms. Throws TSocketError naming them.
+    static int connectTo(const QHostAddress& address, quint16 port, int ms);
+    // Ends the sending side only (half-close); the peer can still send.
+    static void shutdownSending(int descriptor);
+    // Like waitForEither, giving up after ms (ms < 0: no limit); 0 on timeout too.
+    static int waitForEither(int first, int second, int ms);
+
     // A connected pair: a byte written to pair[1] makes pair[0] readable.
     static bool makeWakePair(int pair[2]);
     static void wake(int writer);

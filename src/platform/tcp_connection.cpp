@@ -99,6 +99,7 @@ bool TTcpConnection::fill(int ms) {
         if (result != TNativeSocket::TResult::WouldBlock) {
             // An orderly close and a reset alike: the peer sends nothing more.
             fInputEnded = true;
+            fInputReset = result == TNativeSocket::TResult::Broken;
         } else if (deadline.hasExpired() ||
                    !TNativeSocket::waitFor(fDescriptor, false, static_cast<int>(deadline.remainingTime()))) {
             return false;
@@ -228,6 +229,23 @@ void TTcpConnection::reset() {
 
 bool TTcpConnection::waitForInput(int ms) {
     return fill(ms);
+}
+
+int TTcpConnection::waitForInputOr(int aOther) {
+    while (!stopRequested()) {
+        if (buffered() > 0 || fInputEnded || fClosed) return 1;
+        const int ready = TNativeSocket::waitForEither(fDescriptor, aOther, -1);
+        // Readable here: a byte, the end of the input, or a stop's shutdown.
+        const bool here = (ready & 1) && (fill(0) || fInputEnded);
+        if (ready & 2) return here ? 3 : 2;
+        if (here) return 1;
+    }
+    return 0;
+}
+
+void TTcpConnection::closeSending() {
+    std::lock_guard lock(fLock);
+    if (fDescriptor != TNativeSocket::kNone) TNativeSocket::shutdownSending(fDescriptor);
 }
 
 void TTcpConnection::sleep(int ms) {

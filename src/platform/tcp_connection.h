@@ -71,6 +71,13 @@ public:
     bool waitForInput(int ms);
     // A pause that a stop request ends at once.
     void sleep(int ms);
+    // For a relay: blocks until a byte can be read here (1), aOther is readable (2), both (3),
+    // the input here ends (1) or a stop is requested (0).
+    int waitForInputOr(int aOther);
+    // Half-close: the peer reads the end, and can still send.
+    void closeSending();
+    // Whether the input ended with a reset rather than an orderly close.
+    bool inputReset() const { return fInputReset; }
     QHostAddress peerAddress() const { return fPeerAddress; }
     quint16 peerPort() const { return fPeerPort; }
     bool stopRequested() const { return fStopRequested; }
@@ -107,6 +114,7 @@ private:
     qsizetype fInputPos = 0;
     // The peer will send nothing more: it closed, half-closed or reset.
     bool fInputEnded = false;
+    bool fInputReset = false;
     // Closed by disconnect() or a failed write.
     bool fClosed = false;
 

@@ -17,6 +17,8 @@
 #include "paging/axis_instrument_frame.h"
 #include "paging/tetronik_oscar_frame.h"
 #include "paging/web_alarm_instrument_frame.h"
+#include "replay/recorder_instrument_frame.h"
+#include "replay/replay_instrument_frame.h"
 
 TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
     const QStringList names = TFrameFactory::names();
@@ -24,6 +26,23 @@ TEST(FrameFactory, TableHoldsTheThirteenSimulatorsInCompareOrder) {
     EXPECT_EQ(names.first(), "BD Alaris Infusion Pump");
     EXPECT_EQ(names.at(2), "Exprivia");
     EXPECT_EQ(names.last(), "GE Carescape B650");
+}
+
+TEST(FrameFactory, TheRecorderAndTheReplayStandInForAnyDevice) {
+    QWidget parent;
+    EXPECT_TRUE(
+        qobject_cast<TRecorderInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Recorder", &parent)));
+    EXPECT_TRUE(qobject_cast<TReplayInstrumentFrame*>(TFrameFactory::NewInstrumentFrame("Replay", &parent)));
+    for (const char* family : {"Terumo", "BioLight", "Hamilton", "Maquet", "GE Apex Pro", "Fresenius",
+                               "NSeries", "AgiliaLink", "VSSeries", "Giraffe", "BBraun"}) {
+        EXPECT_TRUE(TFrameFactory::canReplay(family)) << family;
+        EXPECT_FALSE(TFrameFactory::hasSimulator(family)) << family;
+    }
+    for (const char* other : {"Axis", "Replay", "terumo", ""})
+        EXPECT_FALSE(TFrameFactory::canReplay(other)) << other;
+    TInstrumentFrame* replay = TFrameFactory::NewReplay(&parent, nullptr, "GE Apex Pro");
+    EXPECT_EQ(replay->objectName(), "GEApexPro");
+    EXPECT_EQ(replay->parentWidget(), &parent);
 }
 
 TEST(FrameFactory, NamesAreComparedExactly) {

@@ -18,7 +18,7 @@
 #include "fake_client.h"
 #include "fake_server.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
-#include "hl7/hl7_client_channel.h"
+#include "core/hl7_client_channel.h"
 #include "panel_test.h"
 #include "platform/app_context.h"
 #include "platform/local_address.h"

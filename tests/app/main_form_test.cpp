@@ -27,6 +27,7 @@
 #include "platform/event_bus.h"
 #include "platform/tcp_server.h"
 #include "recording_dialogs.h"
+#include "replay/recording.h"
 #include "temp_folder.h"
 #include "wait_until.h"
 
@@ -76,7 +77,11 @@ TEST_F(MainForm, StartsWithTheListAndNothingSelected) {
     form->show();
     auto* list = form->findChild<QComboBox*>("cbInstrumentList");
     EXPECT_TRUE(form->windowTitle().startsWith("Tessaly 1.0.23 - VANTRIX"));
-    EXPECT_EQ(list->count(), 24);
+    // The 24 device families, then the two instruments that stand in for any device.
+    EXPECT_EQ(list->count(), 26);
+    EXPECT_EQ(list->itemText(23), "BBraun");
+    EXPECT_EQ(list->itemText(24), "Recorder");
+    EXPECT_EQ(list->itemText(25), "Replay");
     EXPECT_EQ(list->currentIndex(), -1);
     EXPECT_TRUE(form->findChild<QFrame*>("pPalette")->isVisible());
     for (const char* name :
@@ -175,6 +180,40 @@ TEST_F(MainForm, ProgramFactoryYieldsNoPanelForNamesWithoutSimulator) {
     load(form, "Hamilton");
     EXPECT_TRUE(form.panels().isEmpty());
     EXPECT_TRUE(form.findChild<QLabel*>("lLoadMessage")->text().contains("Hamilton"));
+}
+
+TEST_F(MainForm, TheRecordingBoundComesFromTheSettingsWrittenWithItsDefault) {
+    {
+        const TMainForm form;
+        EXPECT_EQ(TRecording::maxBytes(), TRecording::kDefaultMaxBytes);
+    }
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Tessaly", "Tessaly");
+    EXPECT_EQ(settings.value("Replay/MaxRecordingBytes").toLongLong(), TRecording::kDefaultMaxBytes);
+    settings.setValue("Replay/MaxRecordingBytes", 1000);
+    settings.sync();
+    const TMainForm form;
+    EXPECT_EQ(TRecording::maxBytes(), 1000);
+}
+
+TEST_F(MainForm, AFamilyWithoutSimulatorOffersAReplayNamedAfterIt) {
+    TMainForm form;
+    form.show();
+    auto* offer = form.findChild<QPushButton*>("bReplayRecording");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->text(), QStringLiteral("Replay a recording\u2026"));
+    load(form, "Axis");
+    EXPECT_FALSE(offer->isVisible());
+    for (const char* expected : {"Terumo", "Terumo2"}) {
+        load(form, "Terumo");
+        ASSERT_TRUE(offer->isVisible());
+        QTest::mouseClick(offer, Qt::LeftButton);
+        EXPECT_FALSE(offer->isVisible());
+        EXPECT_FALSE(form.findChild<QLabel*>("lLoadMessage")->isVisible());
+        EXPECT_EQ(form.panels().last()->objectName(), QLatin1String(expected));
+        EXPECT_EQ(form.panels().last()->InstrumentName(), QLatin1String("Terumo"));
+        EXPECT_NE(form.panels().last()->findChild<QWidget*>("rgRole"), nullptr);
+    }
+    EXPECT_TRUE(TEventBus::GetDefault().IsRegistered(&form));
 }
 
 namespace {

@@ -1,8 +1,8 @@
+#include "core/text_lines.h"
 #include "fuzz_input.h"
 #include "hl7/egateway_protocol.h"
 #include "hl7/egateway_trace_folder.h"
 #include "hl7/mllp.h"
-#include "hl7/text_lines.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
+#include "core/text_lines.h"
 #include "fuzz_input.h"
-#include "hl7/text_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TFuzzInput input(data, size);

@@ -4,6 +4,8 @@
 
 #include <QTimeZone>
 
+#include "platform/clock.h"
+
 TEST(Mllp, QueryAcknowledgementIsFixedButForItsTimeStamp) {
     struct Case {
         QDateTime now;
@@ -38,6 +40,14 @@ TEST(Mllp, QueryMarkerIsMatchedExactly) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(TMllp::isQuery(QString::fromLatin1(c.received)), c.query) << c.received;
+}
+
+TEST(Mllp, AQueryIsAnsweredWithTheAcknowledgementStampedNowAnythingElseWithNothing) {
+    const QDateTime now(QDate(2022, 9, 6), QTime(14, 5, 33));
+    const TFixedClock clock(now);
+    EXPECT_EQ(TMllp::answerQuery(QStringLiteral("\x0bMSH|^~\\&|V||||1||QRY^Q02|7|P|2.6\r\x1c\r")),
+              TMllp::queryAcknowledgement(now));
+    EXPECT_EQ(TMllp::answerQuery(QStringLiteral("\x0bMSH|^~\\&|V||||1||ACK^R01|7|P|2.6\r\x1c\r")), QString());
 }
 
 TEST(Mllp, TemplateFrameJoinsSegmentsWithCrLfAndEndsCrFsCr) {

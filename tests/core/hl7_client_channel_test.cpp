@@ -1,4 +1,4 @@
-#include "hl7/hl7_client_channel.h"
+#include "core/hl7_client_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,8 @@ TEST_F(Hl7ClientChannelFaults, DelayHoldsEachSendAndLaterOnesWaitBehindIt) {
 }
 
 TEST_F(Hl7ClientChannelFaults, AcknowledgementFaultsBendTheAnswersToQueries) {
-    channel->setAnswerQueries(true);
+    channel->setAnswer(
+        [](const QString& aReceived) { return aReceived.contains("QRY^Q02") ? kAck : QString(); });
     sendFirst("hello");
     ASSERT_TRUE(middleware.waitForBytes(5));
     middleware.takeReceived();

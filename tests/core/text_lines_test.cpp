@@ -1,4 +1,4 @@
-#include "hl7/text_lines.h"
+#include "core/text_lines.h"
 
 #include <gtest/gtest.h>
 

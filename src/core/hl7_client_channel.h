@@ -14,7 +14,7 @@ class TSocketPort;
 
 // One client connection of a simulator that connects to the middleware: connects on
 // the first send, writes whole messages as Windows-1252, shows every received chunk
-// and, where asked, answers queries with the fixed acknowledgement. Runs on the UI thread.
+// and, where asked, answers what it receives. Runs on the UI thread.
 class THl7ClientChannel : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +23,8 @@ public:
     using Poster = std::function<void(const QString& aMessage, bool aRX, const QByteArray& aBytes,
                                       const QString& aPeerAddress, quint16 aPeerPort)>;
     using Receiver = std::function<void(const QString& aReceived)>;
+    // The answer to a received chunk; empty sends nothing.
+    using Answer = std::function<QString(const QString& aReceived)>;
 
     // address and port are read at every ConnectPort, as the panel's boxes say then.
     THl7ClientChannel(TextSource address, TextSource port, Poster post, QObject* parent = nullptr);
@@ -30,8 +32,8 @@ public:
     // Buffer sizes and state of the underlying component.
     TSocketPort& port() const { return *fPort; }
 
-    // Answer every received chunk that holds "QRY^Q02" on this channel.
-    void setAnswerQueries(bool answer) { fAnswerQueries = answer; }
+    // Answers every received chunk on this channel, as the answer says.
+    void setAnswer(Answer answer) { fAnswer = std::move(answer); }
     // Called with each received chunk after it is shown (and answered).
     void setOnReceived(Receiver onReceived) { fOnReceived = std::move(onReceived); }
     // The panel's "Faults" group offers the HL7 faults, and they apply to this channel.
@@ -59,7 +61,7 @@ private:
     TextSource fAddress;
     TextSource fPortText;
     Poster fPost;
-    bool fAnswerQueries = false;
+    Answer fAnswer;
     Receiver fOnReceived;
     // Written while the connection was still coming up: shown once it is up, so a
     // connection that never comes up leaves no "sent" line behind.

@@ -1,12 +1,10 @@
-#include "hl7/hl7_client_channel.h"
+#include "core/hl7_client_channel.h"
 
 #include <utility>
 
 #include "core/fault_player.h"
 #include "core/faults_box.h"
 #include "core/instrument_frame.h"
-#include "hl7/mllp.h"
-#include "platform/clock.h"
 #include "platform/socket_port.h"
 #include "platform/win1252.h"
 
@@ -68,7 +66,8 @@ void THl7ClientChannel::TriggerAvail(quint16 Count) {
     }
     post(lReceived, true, lBytes);
     // Each chunk on its own: a query split over two chunks is not seen, two in one are answered once.
-    if (fAnswerQueries && TMllp::isQuery(lReceived)) SendMessage(TMllp::queryAcknowledgement(TClock::now()));
+    if (fAnswer)
+        if (const QString lAnswer = fAnswer(lReceived); !lAnswer.isEmpty()) SendMessage(lAnswer);
     if (fOnReceived) fOnReceived(lReceived);
 }
 

@@ -1,0 +1,157 @@
+#include "replay/recording.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace {
+
+// The capture's time: ISO 8601 with milliseconds and the offset from UTC.
+QString withOffset(const QDateTime& time) {
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+[[noreturn]] void bad(qint64 aLine, const QString& aReason) {
+    throw TError(QStringLiteral("line %1: %2").arg(aLine).arg(aReason));
+}
+
+TRecordingEvent parseLine(const QByteArray& aLine, qint64 aNumber) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(aLine, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        bad(aNumber, QStringLiteral("not JSON"));
+    const QJsonObject json = document.object();
+    for (const char* field : {"connection", "side", "time", "bytes"})
+        if (!json.contains(QLatin1String(field)))
+            bad(aNumber, QStringLiteral("missing field \"%1\"").arg(field));
+
+    TRecordingEvent event;
+    const QJsonValue connection = json.value("connection");
+    if (!connection.isDouble() || connection.toDouble() != double(connection.toInt()) ||
+        connection.toInt() < 0)
+        bad(aNumber, QStringLiteral("\"connection\" is not a whole number"));
+    event.connection = connection.toInt();
+    const QString side = json.value("side").toString();
+    if (side == QLatin1String("client"))
+        event.side = TRecordingSide::Client;
+    else if (side == QLatin1String("server"))
+        event.side = TRecordingSide::Server;
+    else
+        bad(aNumber, QStringLiteral("\"side\" is neither \"client\" nor \"server\""));
+    event.time = QDateTime::fromString(json.value("time").toString(), Qt::ISODateWithMs);
+    if (!event.time.isValid()) bad(aNumber, QStringLiteral("\"time\" is not a time"));
+    const auto decoded = QByteArray::fromBase64Encoding(json.value("bytes").toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!json.value("bytes").isString() || !decoded) bad(aNumber, QStringLiteral("\"bytes\" is not Base64"));
+    event.bytes = *decoded;
+    event.sequence = qint64(json.value("sequence").toDouble());
+    event.panel = json.value("panel").toString();
+    event.peerAddress = json.value("peerAddress").toString();
+    event.peerPort = quint16(json.value("peerPort").toInt());
+    // The text is left out: the bytes say it all, and a recording read holds half the memory.
+    return event;
+}
+
+}  // namespace
+
+std::atomic<qint64> TRecording::sMaxBytes{kDefaultMaxBytes};
+
+void TRecording::setMaxBytes(qint64 aBytes) {
+    sMaxBytes = std::max<qint64>(1, aBytes);
+}
+
+qint64 TRecording::maxBytes() {
+    return sMaxBytes;
+}
+
+QString TRecordingEvent::sideName(TRecordingSide aSide) {
+    return aSide == TRecordingSide::Client ? QStringLiteral("client") : QStringLiteral("server");
+}
+
+QByteArray TRecordingEvent::toJsonLine() const {
+    const QJsonObject json{{"sequence", sequence},
+                           {"time", withOffset(time)},
+                           {"panel", panel},
+                           {"direction", side == TRecordingSide::Client ? "RX" : "TX"},
+                           {"peerAddress", peerAddress},
+                           {"peerPort", peerPort},
+                           {"bytes", QString::fromLatin1(bytes.toBase64())},
+                           {"text", text},
+                           {"connection", connection},
+                           {"side", sideName(side)}};
+    return QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
+}
+
+TRecording TRecording::read(const QString& aPath, qint64 aMaxBytes) {
+    QFile file(aPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TIOError(QStringLiteral("cannot read recording %1: %2").arg(aPath, file.errorString()));
+    return read(file, aMaxBytes);
+}
+
+TRecording TRecording::read(QIODevice& aInput, qint64 aMaxBytes) {
+    TRecording recording;
+    qint64 total = 0;
+    qint64 number = 0;
+    while (!aInput.atEnd()) {
+        ++number;
+        // Never more than the bound allows, plus one byte to tell a file that passes it.
+        const QByteArray line = aInput.readLine(aMaxBytes - total + 2);
+        if (line.isEmpty() && !aInput.atEnd()) bad(number, aInput.errorString());
+        total += line.size();
+        if (total > aMaxBytes)
+            bad(number, QStringLiteral("the recording passes its bound of %1 bytes").arg(aMaxBytes));
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty()) continue;
+        recording.events << parseLine(trimmed, number);
+    }
+    return recording;
+}
+
+QList<int> TRecording::connections() const {
+    QList<int> numbers;
+    QSet<int> seen;
+    for (const TRecordingEvent& event : events)
+        if (!seen.contains(event.connection)) {
+            seen.insert(event.connection);
+            numbers << event.connection;
+        }
+    return numbers;
+}
+
+QList<TRecordingEvent> TRecording::conversation(int aConnection) const {
+    QList<TRecordingEvent> mine;
+    for (const TRecordingEvent& event : events)
+        if (event.connection == aConnection) mine << event;
+    return mine;
+}
+
+TRecordingWriter::TRecordingWriter(const QString& aPath) {
+    fFile = std::fopen(QFile::encodeName(aPath).constData(), "wb");
+    if (!fFile)
+        throw TIOError(QStringLiteral("cannot write recording %1: %2")
+                           .arg(aPath, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+TRecordingWriter::~TRecordingWriter() {
+    if (fFile) std::fclose(fFile);
+}
+
+void TRecordingWriter::add(TRecordingEvent aEvent) {
+    std::lock_guard lock(fLock);
+    aEvent.sequence = ++fSequence;
+    const QByteArray line = aEvent.toJsonLine();
+    std::fwrite(line.constData(), 1, size_t(line.size()), fFile);
+    std::fflush(fFile);
+}

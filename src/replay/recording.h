@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+class QIODevice;
+
+// The end of a relayed connection a read came from: the one that connected, or the one connected to.
+enum class TRecordingSide { Client, Server };
+
+// One read of a relayed connection: the capture's fields, plus its connection and side.
+struct TRecordingEvent {
+    qint64 sequence = 0;
+    QDateTime time{};
+    QString panel{};
+    int connection = 0;
+    TRecordingSide side = TRecordingSide::Client;
+    QString peerAddress{};
+    quint16 peerPort = 0;
+    QByteArray bytes{};
+    // As the traffic pane shows it; written, not read back.
+    QString text{};
+
+    static QString sideName(TRecordingSide aSide);
+    // One JSON line with its line break: the capture's form plus "connection" and "side".
+    QByteArray toJsonLine() const;
+};
+
+// A recording as read from its file: every event, in the order written.
+class TRecording {
+public:
+    // What a recording may hold at most; a bigger file is refused, never read whole.
+    static constexpr qint64 kDefaultMaxBytes = 64 * 1024 * 1024;
+    static void setMaxBytes(qint64 aBytes);
+    static qint64 maxBytes();
+
+    // Throws TIOError when the file cannot be read, TError "line N: REASON" when a
+    // line is not a recorded event or the file passes aMaxBytes.
+    static TRecording read(const QString& aPath, qint64 aMaxBytes = maxBytes());
+    // The same from any device, read up to aMaxBytes (and one byte more, to tell).
+    static TRecording read(QIODevice& aInput, qint64 aMaxBytes = maxBytes());
+
+    QList<TRecordingEvent> events;
+
+    // The connection numbers, in the order their first event came.
+    QList<int> connections() const;
+    // The events of one connection, in order.
+    QList<TRecordingEvent> conversation(int aConnection) const;
+
+private:
+    static std::atomic<qint64> sMaxBytes;
+};
+
+// Appends events to a recording file, each line whole and on disk when add()
+// returns, so a recording cut short by a crash keeps every event before it.
+class TRecordingWriter {
+public:
+    // Creates or empties the file. Throws TIOError naming it when it cannot.
+    explicit TRecordingWriter(const QString& aPath);
+    ~TRecordingWriter();
+    TRecordingWriter(const TRecordingWriter&) = delete;
+    TRecordingWriter& operator=(const TRecordingWriter&) = delete;
+
+    // Any thread: numbers the event and writes it.
+    void add(TRecordingEvent aEvent);
+
+private:
+    std::mutex fLock;
+    std::FILE* fFile = nullptr;
+    qint64 fSequence = 0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include "replay/replay_conversation.h"
+
+class QTimer;
+class THl7ClientChannel;
+
+// Plays one recorded conversation as the connecting side, on the UI thread: each
+// message after its pause, and where the recording had an answer, the next only
+// once an answer came or the wait for it ran out.
+class TReplayClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAnswerTimeoutMs = 5000;
+
+    // Sends through aChannel, which it does not own.
+    TReplayClient(THl7ClientChannel* aChannel, QList<TReplayStep> aSteps, bool aLoop, QObject* parent);
+
+    // Schedules the first message.
+    void start();
+    void stop();
+    // The timer's handler: sends the message that is due, or gives up waiting for an answer.
+    void tick();
+    // Called with what the peer sent.
+    void answered();
+
+    QTimer* timer() const { return fTimer; }
+    const QList<TReplayStep>& steps() const { return fSteps; }
+    // The step sent next.
+    int position() const { return fPosition; }
+    bool waitingForAnswer() const { return fWaiting; }
+    bool finished() const { return fFinished; }
+
+signals:
+    void noAnswer();
+
+private:
+    void scheduleNext();
+
+    THl7ClientChannel* fChannel;
+    QList<TReplayStep> fSteps;
+    bool fLoop;
+    QTimer* fTimer;
+    int fPosition = 0;
+    bool fWaiting = false;
+    bool fFinished = false;
+};

@@ -1,0 +1,273 @@
+#include "replay/replay_instrument_frame.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cctype>
+
+#include "core/hl7_client_channel.h"
+#include "core/ui_backlog.h"
+#include "core/widgets.h"
+#include "platform/errors.h"
+#include "platform/socket_port.h"
+#include "platform/tcp_connection.h"
+#include "replay/replay_client.h"
+
+namespace {
+
+constexpr int kServer = 0;
+constexpr int kClient = 1;
+const char* const kFromRecording = "From the recording";
+
+QString shown(const QByteArray& aBytes) {
+    return QString::fromLatin1(aBytes);
+}
+
+}  // namespace
+
+TReplayInstrumentFrame::TReplayInstrumentFrame(const QString& aName, QWidget* parent)
+    : TInstrumentFrame(aName, parent),
+      fValues([this] { return readValues(); }),
+      fListener(this,
+                {.fallbackPort = kDefaultPort, .ipv6 = true, .stop = TListener::TStop::CloseConnections}) {
+    setPicture(QStringLiteral(":/pictures/replay.svg"));
+
+    QWidget* area = body();
+    lRecording = label(area, "lRecording", QStringLiteral("Recording"), 16, 16);
+    eRecording =
+        make<QLineEdit>(area, "eRecording", QRect(150, 12, 400, 24), QStringLiteral("recording.jsonl"));
+
+    rgRole = named(new QGroupBox(QStringLiteral("Role of the device"), area), "rgRole");
+    rgRole->setGeometry(16, 44, 260, 52);
+    fRole = new QButtonGroup(rgRole);
+    auto* roles = new QGridLayout(rgRole);
+    roles->setContentsMargins(8, 4, 8, 4);
+    for (const int id : {kServer, kClient}) {
+        auto* radio =
+            new QRadioButton(id == kServer ? QStringLiteral("Server") : QStringLiteral("Client"), rgRole);
+        fRole->addButton(radio, id);
+        roles->addWidget(radio, 0, id);
+    }
+    fRole->button(kServer)->setChecked(true);
+
+    lPort = label(area, "lPort", QStringLiteral("Listen on port"), 16, 110);
+    ePort = make<QLineEdit>(area, "ePort", QRect(150, 106, 90, 24), QString::number(kDefaultPort));
+    lPeerAddress = label(area, "lPeerAddress", QStringLiteral("Peer address"), 16, 144);
+    ePeerAddress =
+        make<QLineEdit>(area, "ePeerAddress", QRect(150, 140, 200, 24), QStringLiteral("127.0.0.1"));
+    lPeerPort = label(area, "lPeerPort", QStringLiteral("Peer port"), 370, 144);
+    ePeerPort = make<QLineEdit>(area, "ePeerPort", QRect(450, 140, 90, 24), QStringLiteral("7500"));
+    lSpeed = label(area, "lSpeed", QStringLiteral("Speed"), 16, 178);
+    eSpeed = make<QLineEdit>(area, "eSpeed", QRect(150, 174, 60, 24), QStringLiteral("1"));
+    cbLoop = make<QCheckBox>(area, "cbLoop", at(230, 176), QStringLiteral("Loop"));
+
+    lFallback = label(area, "lFallback", QStringLiteral("No recorded answer"), 16, 212);
+    cbFallback = make<QComboBox>(area, "cbFallback", QRect(150, 208, 140, 24));
+    cbFallback->addItems(
+        {QStringLiteral("Silence"), QStringLiteral("Close"), QStringLiteral("Fixed answer")});
+    lFixedAnswer = label(area, "lFixedAnswer", QStringLiteral("Fixed answer"), 16, 246);
+    eFixedAnswer = make<QLineEdit>(area, "eFixedAnswer", QRect(150, 242, 400, 24), QString());
+    lFraming = label(area, "lFraming", QStringLiteral("Framing"), 16, 280);
+    cbFraming = make<QComboBox>(area, "cbFraming", QRect(150, 276, 200, 24));
+    cbFraming->addItem(QLatin1String(kFromRecording));
+    cbFraming->addItems(TReplayFraming::names());
+
+    bStart = make<QPushButton>(area, "bStart", QRect(150, 316, 90, 27), QStringLiteral("Start"));
+    bStop = make<QPushButton>(area, "bStop", QRect(250, 316, 90, 27), QStringLiteral("Stop"));
+    bStop->setEnabled(false);
+
+    fValues.watch(this, {cbFallback, eFixedAnswer});
+    fListener.serve([this](TTcpConnection& aConnection) { serve(aConnection); });
+
+    onEvent(bStart, &QPushButton::clicked, [this] { bStartClick(); });
+    onEvent(bStop, &QPushButton::clicked, [this] { bStopClick(); });
+}
+
+TReplayInstrumentFrame::~TReplayInstrumentFrame() {
+    stopClients();
+}
+
+TReplayInstrumentFrame::TValues TReplayInstrumentFrame::readValues() const {
+    TValues values;
+    values.conversations = fConversations;
+    values.fallback = TFallback(std::max(0, cbFallback->currentIndex()));
+    values.fixedAnswer = unescape(eFixedAnswer->text());
+    values.framing = fFraming;
+    return values;
+}
+
+bool TReplayInstrumentFrame::serverRole() const {
+    return fRole->checkedId() != kClient;
+}
+
+QList<TReplayClient*> TReplayInstrumentFrame::clients() const {
+    return fClients;
+}
+
+QByteArray TReplayInstrumentFrame::unescape(const QString& aText) {
+    const QByteArray text = aText.toLatin1();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c != '\\' || i + 1 >= text.size()) {
+            bytes.append(c);
+            continue;
+        }
+        const char next = text.at(++i);
+        if (next == 'r')
+            bytes.append('\r');
+        else if (next == 'n')
+            bytes.append('\n');
+        else if (next == 't')
+            bytes.append('\t');
+        else if (next == 'x' && i + 2 < text.size() && std::isxdigit(quint8(text.at(i + 1))) &&
+                 std::isxdigit(quint8(text.at(i + 2)))) {
+            bytes.append(QByteArray::fromHex(text.mid(i + 1, 2)));
+            i += 2;
+        } else {
+            bytes.append(next);
+        }
+    }
+    return bytes;
+}
+
+TFraming TReplayInstrumentFrame::framingFor(const QList<TRecordingEvent>& aEvents) const {
+    if (cbFraming->currentIndex() <= 0) return TReplayFraming::detect(aEvents);
+    return TReplayFraming::fromName(cbFraming->currentText());
+}
+
+void TReplayInstrumentFrame::bStartClick() {
+    const QString path = eRecording->text().trimmed();
+    TRecording recording;
+    try {
+        recording = TRecording::read(path);
+    } catch (const TIOError&) {
+        throw;
+    } catch (const TError& error) {
+        throw TError(QStringLiteral("recording %1, %2").arg(path, error.text()));
+    }
+    bStopClick();
+    const TRecordingSide device = serverRole() ? TRecordingSide::Server : TRecordingSide::Client;
+    const TRecordingSide peer = serverRole() ? TRecordingSide::Client : TRecordingSide::Server;
+    QList<TRecordingEvent> peerEvents;
+    for (const TRecordingEvent& event : recording.events)
+        if (event.side == (serverRole() ? peer : device)) peerEvents << event;
+    const TFraming framing = framingFor(peerEvents);
+    auto conversations = std::make_shared<QList<TReplayConversation>>();
+    for (const int connection : recording.connections())
+        conversations->append(TReplayConversation(recording.conversation(connection), device, framing));
+    fConversations = conversations;
+    fFraming = framing;
+    fAccepted = 0;
+    fValues.refresh();
+    if (serverRole()) {
+        fListener.start(ePort->text());
+    } else {
+        startClients(recording);
+    }
+    bStart->setEnabled(false);
+    bStop->setEnabled(true);
+}
+
+void TReplayInstrumentFrame::bStopClick() {
+    fListener.stop();
+    stopClients();
+    bStart->setEnabled(true);
+    bStop->setEnabled(false);
+}
+
+void TReplayInstrumentFrame::startClients(const TRecording&) {
+    bool ok = false;
+    const double speed = eSpeed->text().trimmed().toDouble(&ok);
+    if (!ok || speed <= 0) throw TError(QStringLiteral("\"%1\" is no speed").arg(eSpeed->text()));
+    for (const TReplayConversation& conversation : *fConversations) {
+        // Channels stay from one start to the next, so the status line keeps one entry each.
+        if (fClients.size() == fChannels.size())
+            fChannels << new THl7ClientChannel(
+                [this] { return ePeerAddress->text(); }, [this] { return ePeerPort->text(); },
+                [this](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
+                       quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
+                this);
+        THl7ClientChannel* channel = fChannels.at(fClients.size());
+        auto* client = new TReplayClient(channel, conversation.steps(speed), cbLoop->isChecked(), this);
+        channel->setOnReceived([client](const QString&) { client->answered(); });
+        connect(client, &TReplayClient::noAnswer, this, [this] {
+            ScriviMemo(QStringLiteral("no answer within %1 ms").arg(TReplayClient::kAnswerTimeoutMs), true);
+        });
+        fClients << client;
+    }
+    for (TReplayClient* client : fClients) client->start();
+}
+
+void TReplayInstrumentFrame::stopClients() {
+    for (TReplayClient* client : std::exchange(fClients, {})) {
+        client->stop();
+        client->deleteLater();
+    }
+    for (THl7ClientChannel* channel : fChannels) {
+        channel->setOnReceived({});
+        channel->port().close();
+    }
+}
+
+void TReplayInstrumentFrame::send(TTcpConnection& aConnection, const QByteArray& aBytes) {
+    aConnection.write(aBytes);
+    ScriviMemo(shown(aBytes), false, aBytes, TListener::peerAddress(aConnection), aConnection.peerPort());
+}
+
+void TReplayInstrumentFrame::serve(TTcpConnection& aConnection) {
+    const TValues values = fValues.get();
+    if (!values.conversations || values.conversations->isEmpty()) {
+        aConnection.disconnect();
+        return;
+    }
+    // Each connection plays a recorded connection from its start, the next one for the next.
+    const int number = fAccepted++;
+    const TReplayConversation& conversation =
+        values.conversations->at(number % int(values.conversations->size()));
+    TFrameSplitter splitter(values.framing, TTcpConnection::readLimit());
+    for (const TReplayAnswer& answer : conversation.opening()) {
+        aConnection.sleep(answer.gapMs);
+        send(aConnection, answer.bytes);
+    }
+    int cursor = 0;
+    while (aConnection.connected() && !aConnection.stopRequested()) {
+        TUiBacklog::waitForRoom([&aConnection] { return aConnection.stopRequested(); });
+        if (!aConnection.waitForInput(-1)) continue;
+        const QByteArray read = aConnection.readWaitingBytes();
+        for (const QByteArray& request : splitter.add(read)) {
+            ScriviMemo(shown(request), true, request, TListener::peerAddress(aConnection),
+                       aConnection.peerPort());
+            answer(aConnection, fValues.get(), conversation, request, cursor);
+        }
+    }
+}
+
+void TReplayInstrumentFrame::answer(TTcpConnection& aConnection, const TValues& aValues,
+                                    const TReplayConversation& aConversation, const QByteArray& aRequest,
+                                    int& aCursor) {
+    const int index = aConversation.match(aRequest, aCursor);
+    if (index < 0) {
+        ScriviMemo(QStringLiteral("no recorded answer"), true);
+        switch (aValues.fallback) {
+            case TFallback::Silence:
+                return;
+            case TFallback::Close:
+                aConnection.disconnect();
+                return;
+            case TFallback::FixedAnswer:
+                if (!aValues.fixedAnswer.isEmpty()) send(aConnection, aValues.fixedAnswer);
+                return;
+        }
+    }
+    aCursor = index + 1;
+    const QByteArray controlId = TReplayConversation::controlId(aRequest);
+    for (const TReplayAnswer& recorded : aConversation.exchanges().at(index).answers) {
+        aConnection.sleep(recorded.gapMs);
+        send(aConnection, TReplayConversation::acknowledging(recorded.bytes, controlId));
+    }
+}

@@ -1,0 +1,62 @@
+#include <QBuffer>
+
+#include "fuzz_input.h"
+#include "platform/errors.h"
+#include "replay/recording.h"
+#include "replay/replay_conversation.h"
+#include "replay/replay_framing.h"
+
+namespace {
+
+// Every framing cuts the bytes into messages that, with what still waits, are the bytes.
+void checkSplitter(TFraming aFraming, const QList<TRecordingEvent>& aEvents) {
+    TFrameSplitter splitter(aFraming, 4096);
+    QByteArray in, out;
+    for (const TRecordingEvent& event : aEvents) {
+        in += event.bytes;
+        for (const QByteArray& message : splitter.add(event.bytes)) {
+            fuzzCheck(!message.isEmpty());
+            out += message;
+        }
+        fuzzCheck(splitter.pending().size() <= 4096);
+    }
+    fuzzCheck(out + splitter.pending() == in);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const TFuzzInput input(data, size);
+    QByteArray bytes = input.bytes();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TRecording recording;
+    try {
+        recording = TRecording::read(buffer, 64 * 1024);
+    } catch (const TError& error) {
+        // A bad recording names its line.
+        fuzzCheck(error.text().startsWith(QLatin1String("line ")));
+        return 0;
+    }
+    for (const TFraming framing : {TReplayFraming::detect(recording.events), TFraming::Mllp,
+                                   TFraming::LinesCrLf, TFraming::LinesCr, TFraming::Http})
+        checkSplitter(framing, recording.events);
+    for (const int connection : recording.connections()) {
+        const QList<TRecordingEvent> events = recording.conversation(connection);
+        for (const TRecordingSide device : {TRecordingSide::Server, TRecordingSide::Client}) {
+            const TReplayConversation conversation(events, device, TReplayFraming::detect(events));
+            // Every recorded request finds an exchange with the same bytes.
+            for (const TReplayExchange& exchange : conversation.exchanges()) {
+                const int index = conversation.match(exchange.request);
+                fuzzCheck(index >= 0 && conversation.exchanges().at(index).request == exchange.request);
+                const QByteArray controlId = TReplayConversation::controlId(exchange.request);
+                for (const TReplayAnswer& answer : exchange.answers) {
+                    fuzzCheck(answer.gapMs >= 0);
+                    TReplayConversation::acknowledging(answer.bytes, controlId);
+                }
+            }
+            for (const TReplayStep& step : conversation.steps(2.0)) fuzzCheck(step.delayMs >= 0);
+        }
+    }
+    return 0;
+}

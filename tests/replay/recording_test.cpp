@@ -1,0 +1,137 @@
+#include "replay/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+
+#include "platform/errors.h"
+#include "temp_folder.h"
+
+namespace {
+
+const QDateTime kAt =
+    QDateTime::fromString(QStringLiteral("2022-09-06T14:05:33.120+02:00"), Qt::ISODateWithMs);
+
+QString errorOf(const QByteArray& aContent, qint64 aMaxBytes = TRecording::kDefaultMaxBytes) {
+    QBuffer buffer;
+    buffer.setData(aContent);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        TRecording::read(buffer, aMaxBytes);
+    } catch (const TError& error) {
+        return error.text();
+    }
+    return QString();
+}
+
+// A source that never ends, as a file far past any bound; it counts what was taken.
+class TEndless : public QIODevice {
+public:
+    TEndless() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return false; }
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        std::fill(data, data + size, 'x');
+        taken += size;
+        return size;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+}  // namespace
+
+TEST(Recording, WrittenEventsReadBackWithTheirBytesSideConnectionAndTime) {
+    TTempWorkingFolder folder;
+    const QString path = folder.filePath("r.jsonl");
+    const QByteArray binary("\x00\x01\x80\xff\r\n\x1c", 7);
+    {
+        TRecordingWriter writer(path);
+        writer.add({.time = kAt,
+                    .panel = "Recorder",
+                    .connection = 1,
+                    .side = TRecordingSide::Client,
+                    .peerAddress = "127.0.0.1",
+                    .peerPort = 4000,
+                    .bytes = "Q\r\n",
+                    .text = "Q\r\n"});
+        writer.add(
+            {.time = kAt.addMSecs(250), .connection = 2, .side = TRecordingSide::Server, .bytes = binary});
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // The capture's fields, then the connection and the side.
+    EXPECT_EQ(
+        lines.at(0),
+        R"({"bytes":"UQ0K","connection":1,"direction":"RX","panel":"Recorder","peerAddress":"127.0.0.1",)"
+        R"("peerPort":4000,"sequence":1,"side":"client","text":"Q\r\n","time":"2022-09-06T14:05:33.120+02:00"})");
+
+    const TRecording recording = TRecording::read(path);
+    ASSERT_EQ(recording.events.size(), 2);
+    EXPECT_EQ(recording.events[0].bytes, "Q\r\n");
+    EXPECT_EQ(recording.events[0].side, TRecordingSide::Client);
+    EXPECT_EQ(recording.events[1].bytes, binary);
+    EXPECT_EQ(recording.events[1].side, TRecordingSide::Server);
+    EXPECT_EQ(recording.events[1].connection, 2);
+    EXPECT_EQ(recording.events[0].time.msecsTo(recording.events[1].time), 250);
+    EXPECT_EQ(recording.connections(), (QList<int>{1, 2}));
+}
+
+TEST(Recording, BadLinesAreRefusedWithTheirLineNumber) {
+    const QByteArray good =
+        R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})"
+        "\n";
+    struct Case {
+        QByteArray content;
+        const char* error;
+    };
+    const Case cases[] = {
+        {good + "not json\n", "line 2: not JSON"},
+        {good + "\n" + "[1,2]\n", "line 3: not JSON"},
+        {R"({"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})",
+         R"(line 1: missing field "connection")"},
+        {good + R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00"})",
+         R"(line 2: missing field "bytes")"},
+        {good + good +
+             R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"U$=="})",
+         R"(line 3: "bytes" is not Base64)"},
+        {R"({"connection":1,"side":"left","time":"2022-09-06T14:05:33.000+02:00","bytes":""})",
+         R"(line 1: "side" is neither "client" nor "server")"},
+        {R"({"connection":1.5,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":""})",
+         R"(line 1: "connection" is not a whole number)"},
+        {R"({"connection":1,"side":"client","time":"yesterday","bytes":""})",
+         R"(line 1: "time" is not a time)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.content), QLatin1String(c.error)) << c.content.constData();
+    EXPECT_EQ(errorOf(good + "\n" + good), QString());
+}
+
+TEST(Recording, AFilePastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadWhole) {
+    const QByteArray line =
+        R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})"
+        "\n";
+    EXPECT_EQ(errorOf(line + line + line, 3 * line.size()), QString());
+    EXPECT_EQ(errorOf(line + line + line, 3 * line.size() - 1),
+              QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(3 * line.size() - 1));
+
+    // Endless input without a line end, as a gigabyte of garbage: it stops at the bound.
+    TEndless endless;
+    try {
+        TRecording::read(endless, 1000);
+        FAIL() << "read an endless recording";
+    } catch (const TError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("line 1: the recording passes its bound of 1000 bytes"));
+    }
+    EXPECT_LE(endless.taken, 1000 + 16 * 1024);
+}
+
+TEST(Recording, AFileThatCannotBeReadIsAnIOErrorNamingIt) {
+    TTempWorkingFolder folder;
+    EXPECT_THROW(TRecording::read(folder.filePath("missing.jsonl")), TIOError);
+    EXPECT_THROW(TRecordingWriter(folder.filePath("no/such/folder/r.jsonl")), TIOError);
+}
