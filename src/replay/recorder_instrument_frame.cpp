@@ -80,6 +80,7 @@ TRecorderInstrumentFrame::TRecorderInstrumentFrame(const QString& aName, QWidget
 
     lPort = label(body(), "lPort", QStringLiteral("Listen on port"), 16, 16);
     ePort = make<QLineEdit>(body(), "ePort", QRect(150, 12, 90, 24), QString::number(kDefaultPort));
+    addLocalAddress(body(), {260, 16}, QRect(320, 12, 150, 24));
     lTargetAddress = label(body(), "lTargetAddress", QStringLiteral("Target address"), 16, 50);
     eTargetAddress =
         make<QLineEdit>(body(), "eTargetAddress", QRect(150, 46, 200, 24), QStringLiteral("127.0.0.1"));
@@ -114,6 +115,16 @@ void TRecorderInstrumentFrame::bOpenPortClick() {
     fConnections = 0;
     fValues.refresh();
     fListener.start(ePort->text());
+}
+
+void TRecorderInstrumentFrame::startDevice() {
+    setEnabledTick(true);
+    bOpenPort->click();
+}
+
+void TRecorderInstrumentFrame::stopDevice() {
+    bClosePort->click();
+    setEnabledTick(false);
 }
 
 void TRecorderInstrumentFrame::bClosePortClick() {

@@ -29,6 +29,8 @@ public:
     void bOpenPortClick();
     // Stops listening and ends every relayed connection.
     void bClosePortClick();
+    void startDevice() override;
+    void stopDevice() override;
 
 private:
     struct TValues {

@@ -56,6 +56,8 @@ TReplayInstrumentFrame::TReplayInstrumentFrame(const QString& aName, QWidget* pa
 
     lPort = label(area, "lPort", QStringLiteral("Listen on port"), 16, 110);
     ePort = make<QLineEdit>(area, "ePort", QRect(150, 106, 90, 24), QString::number(kDefaultPort));
+    // Where the server role listens and the client role connects from.
+    addLocalAddress(area, {260, 110}, QRect(320, 106, 150, 24));
     lPeerAddress = label(area, "lPeerAddress", QStringLiteral("Peer address"), 16, 144);
     ePeerAddress =
         make<QLineEdit>(area, "ePeerAddress", QRect(150, 140, 200, 24), QStringLiteral("127.0.0.1"));
@@ -178,6 +180,16 @@ void TReplayInstrumentFrame::bStopClick() {
     stopClients();
     bStart->setEnabled(true);
     bStop->setEnabled(false);
+}
+
+void TReplayInstrumentFrame::startDevice() {
+    setEnabledTick(true);
+    bStart->click();
+}
+
+void TReplayInstrumentFrame::stopDevice() {
+    bStop->click();
+    setEnabledTick(false);
 }
 
 void TReplayInstrumentFrame::startClients(const TRecording&) {

@@ -34,6 +34,8 @@ public:
     // naming the file and the line of a bad recording.
     void bStartClick();
     void bStopClick();
+    void startDevice() override;
+    void stopDevice() override;
 
     // The client-role players of the last start, one per recorded connection.
     QList<TReplayClient*> clients() const;

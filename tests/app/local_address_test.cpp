@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/frame_factory.h"
+#include "core/hl7_client_channel.h"
 #include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
 #include "fake_client.h"
 #include "fake_server.h"
 #include "hl7/egateway_alarms_instrument_frame.h"
-#include "core/hl7_client_channel.h"
 #include "panel_test.h"
 #include "platform/app_context.h"
 #include "platform/local_address.h"
@@ -259,6 +259,7 @@ const TStartRow kStartRows[] = {
      {"cbEnabled", "cAuto", "cAutoResult"},
      {"TimerAuto", "TimerAutoResult"}},
     {"Exprivia", {}, nullptr, nullptr, {"cbEnabled"}, {}},
+    {"Recorder", {}, "tcpServer", nullptr, {"cbEnabled"}, {}},
     {"NK Pager Gateway",
      {},
      nullptr,

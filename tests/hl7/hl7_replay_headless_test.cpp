@@ -127,9 +127,10 @@ TEST_F(Hl7ReplayHeadless, ARefusedConnectionIsReportedUnderTheInstrumentsNameAnd
     const quint16 dead = alarms.listen();
     alarms.stop();
     // The debug layout's Send Alarm sends without saving the parameters beside the executable.
+    // The status line is read anew twice a second; the wait spans more than two of its turns.
     const TTessalyProcess::TResult result = TTessalyProcess::run(
         {"debug", "--headless", "--do", "load Mindray eGateway Alarm Channel", "--do", "tick cbEnabled",
-         "--do", QStringLiteral("set ePort %1").arg(dead), "--do", "click bSendAlarm", "--do", "wait 500",
+         "--do", QStringLiteral("set ePort %1").arg(dead), "--do", "click bSendAlarm", "--do", "wait 1500",
          "--do", "dump lConnection", "--do", "quit"});
     const QString refused = QStringLiteral("Cannot connect to 127.0.0.1:%1: ").arg(dead);
     EXPECT_TRUE(result.err.contains("error: Mindray eGateway Alarm Channel: " + refused))
