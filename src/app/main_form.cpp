@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/capture_writer.h"
+#include "app/device_list.h"
 #include "app/frame_factory.h"
 #include "app/panel_names.h"
 #include "app/preselection.h"
@@ -200,8 +201,14 @@ void TMainForm::buildInstrumentArea() {
     fPendingMaxBytes = Memo1->model().maxBytes();
     applyMemorySettings(settings);
 
+    // The device list stands beside the instrument area; it shows once two devices are loaded.
+    auto* spDevices = named(new QSplitter(Qt::Horizontal), "spDevices");
+    spDevices->addWidget(new TDeviceList([this] { return panels(); }));
+    spDevices->addWidget(sbInstrumentArea);
+    spDevices->setStretchFactor(1, 1);
+    spDevices->setChildrenCollapsible(false);
     spTraffic = named(new QSplitter(Qt::Vertical, pMain), "spTraffic");
-    spTraffic->addWidget(sbInstrumentArea);
+    spTraffic->addWidget(spDevices);
     spTraffic->addWidget(Memo1);
     spTraffic->setStretchFactor(0, 1);
     spTraffic->setStretchFactor(1, 0);
@@ -264,6 +271,12 @@ void TMainForm::addPanel(TInstrumentFrame* aFrame) {
     tbPanels->setTabData(tbPanels->count() - 1, QVariant::fromValue(static_cast<QObject*>(aFrame)));
     tbPanels->setCurrentIndex(tbPanels->count() - 1);
     tbPanels->setVisible(tbPanels->count() > 1);
+    // A panel taken back (an inventory that failed) takes its tab with it.
+    connect(aFrame, &QObject::destroyed, tbPanels, [this, aFrame] {
+        for (int i = tbPanels->count() - 1; i >= 0; --i)
+            if (tbPanels->tabData(i).value<QObject*>() == aFrame) tbPanels->removeTab(i);
+        tbPanels->setVisible(tbPanels->count() > 1);
+    });
     fitPanel(aFrame);
     // Once the row has its new width, bring the new panel into view.
     const int index = tbPanels->count() - 1;

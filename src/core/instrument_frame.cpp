@@ -186,6 +186,24 @@ void TInstrumentFrame::setAutomationName(const QString& aName, int aNumber) {
     lInstrumentName->adjustSize();
 }
 
+void TInstrumentFrame::setDeviceName(const QString& aName) {
+    setObjectName(aName);
+    fLogName = QStringLiteral("%1 %2").arg(FInstrumentName, aName);
+    lInstrumentName->setText(QStringLiteral("%1  (%2)").arg(FInstrumentName, aName));
+    lInstrumentName->adjustSize();
+}
+
+QString TInstrumentFrame::statusText() const {
+    QStringList parts;
+    for (const auto& source : fStatusSources) parts << source();
+    return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+QString TInstrumentFrame::lastError() const {
+    std::lock_guard lock(fErrorLock);
+    return fLastError;
+}
+
 void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
     const QString line = (aRX ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
                          TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' +

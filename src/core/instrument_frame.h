@@ -57,6 +57,12 @@ public:
     // A second panel of the same instrument gets a numbered name: its object name,
     // its header and its log name show it. Set before the panel starts serving.
     void setAutomationName(const QString& aName, int aNumber);
+    // A name of its own, as an inventory gives it: object name, header and log name.
+    void setDeviceName(const QString& aName);
+    // The status line without the warning and the last error: listeners and connections.
+    QString statusText() const;
+    // The last error noted, empty when none. Any thread.
+    QString lastError() const;
     // The panel's one "Faults" group, made under the body on first use; hl7 shows its HL7 faults.
     TFaultsBox* faults(bool aHl7 = false);
 

@@ -1,0 +1,103 @@
+#include "app/inventory_loader.h"
+
+#include <QPointer>
+
+#include "app/control_index.h"
+#include "app/frame_factory.h"
+#include "app/main_form.h"
+#include "core/instrument_frame.h"
+#include "platform/errors.h"
+
+namespace {
+
+// What the faults box shows: "true"/"false" for a tick box, as YAML writes them.
+bool isTrue(const QString& aValue) {
+    const QString value = aValue.trimmed().toLower();
+    return value == "true" || value == "yes" || value == "on" || value == "1" || value == "y";
+}
+
+}  // namespace
+
+TInventoryLoader::TInventoryLoader(TMainForm& form, Perform perform)
+    : fForm(form), fPerform(std::move(perform)) {}
+
+TInventoryChecks TInventoryLoader::checks(const TMainForm& form) {
+    TInventoryChecks checks;
+    for (const QString& name : TMainForm::instrumentNames())
+        if (TFrameFactory::hasSimulator(name)) checks.instruments << name;
+    // The simulators that only listen, on their default ports. Cozy Baby and WebAlarm
+    // listen or connect by a choice on the panel, so their ports are not checked here.
+    checks.listenerPorts = {{"BD Alaris Infusion Pump", 5020}, {"QualcommLife Capsule Smartlinx", 8000},
+                            {"Tetronik Oscar", 2023},          {"Medical ArticSun 5000", 8000},
+                            {"Dedalus Ormaweb", 5123},         {"Axis", 9001},
+                            {"GE Carescape B650", 5123}};
+    for (const TInstrumentFrame* panel : form.panels()) checks.takenNames.insert(panel->objectName());
+    checks.isLocal = &TInventory::isLocalAddress;
+    return checks;
+}
+
+QStringList TInventoryLoader::setUp(const TDeviceSpec& device, const QString& panel) {
+    const QString prefix = panel + '.';
+    QStringList actions;
+    if (!device.address.isEmpty()) actions << "set " + prefix + "eLocalAddress " + device.address;
+    if (!device.peerHost.isEmpty()) actions << "set " + prefix + "eIP " + device.peerHost;
+    if (!device.peerPort.isEmpty())
+        actions << "set " + prefix + "ePort " + device.peerPort;
+    else if (!device.port.isEmpty())
+        actions << "set " + prefix + "ePort " + device.port;
+    for (const auto& [control, value] : device.values) actions << "set " + prefix + control + ' ' + value;
+    for (const auto& [control, item] : device.choices) actions << "choose " + prefix + control + ' ' + item;
+    for (const auto& [control, value] : device.faults) {
+        if (control == QLatin1String("cbFaultAck"))
+            actions << "choose " + prefix + control + ' ' + value;
+        else if (control.startsWith(QLatin1String("cb")))
+            actions << (isTrue(value) ? "tick " : "untick ") + prefix + control;
+        else
+            actions << "set " + prefix + control + ' ' + value;
+    }
+    for (const QString& control : device.ticks) actions << "tick " + prefix + control;
+    for (const QString& control : device.unticks) actions << "untick " + prefix + control;
+    return actions;
+}
+
+int TInventoryLoader::load(const QString& path) {
+    const TInventory::TResult read = TInventory::readFile(path, checks(fForm));
+    if (!read.errors.isEmpty()) throw TError(read.errors.join('\n'));
+
+    QList<QPointer<TInstrumentFrame>> loaded;
+    loaded.reserve(read.devices.size());
+    try {
+        for (const TDeviceSpec& device : read.devices) {
+            try {
+                fPerform("load " + device.instrument);
+                TInstrumentFrame* panel = fForm.panels().isEmpty() ? nullptr : fForm.panels().last();
+                if (!panel || panel->InstrumentName() != device.instrument)
+                    throw TError("the instrument did not load");
+                loaded << panel;
+                if (!device.name.isEmpty() && panel->objectName() != device.name) {
+                    // An unnamed device before it may have been numbered into this name.
+                    if (TControlIndex::of(fForm).panel(device.name))
+                        throw TError("name " + device.name + " is taken by a loaded panel");
+                    panel->setDeviceName(device.name);
+                }
+                for (const QString& action : setUp(device, panel->objectName())) fPerform(action);
+            } catch (const TError& error) {
+                throw TError(device.where + ": " + error.text());
+            }
+        }
+    } catch (const TError&) {
+        // Nothing of a wrong file stays: the panels go before anything started.
+        for (const QPointer<TInstrumentFrame>& panel : loaded) delete panel.data();
+        throw;
+    }
+    for (qsizetype i = 0; i < read.devices.size(); ++i) {
+        const TDeviceSpec& device = read.devices.at(i);
+        if (!device.start || !loaded.at(i)) continue;
+        try {
+            fPerform(startAction(loaded.at(i)->objectName()));
+        } catch (const TError& error) {
+            throw TError(device.where + ": " + error.text());
+        }
+    }
+    return int(read.devices.size());
+}
