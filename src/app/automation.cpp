@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -143,6 +144,10 @@ void TAutomation::run(const QString& action) {
         expect(action, splitFirst(action.mid(first)).second);
         return;
     }
+    if (verb == "load-devices") {
+        loadDevices(action, splitFirst(action.mid(first)).second.trimmed());
+        return;
+    }
     if (verb == "quit") {
         if (fListAtEnd) printList();
         emit ran(action, QString());
@@ -205,6 +210,26 @@ int TAutomation::perform(const QString& action) {
         throw TError("unknown action: " + action.trimmed());
     }
     return delay;
+}
+
+void TAutomation::loadDevices(const QString& action, const QString& path) {
+    // In slices across turns of the event loop; the next action waits for the last slice.
+    QPointer<TAutomation> self(this);
+    TInventoryLoader::loadInSlices(
+        fForm, [this](const QString& step) { perform(step); }, path,
+        [self, action, path](int count, const QString& error) {
+            if (!self) return;
+            if (!error.isEmpty()) {
+                self->fErr("error: " + error);
+                emit self->ran(action, error);
+                emit self->failed();
+                self->stop();
+                return;
+            }
+            self->fOut(QStringLiteral("load-devices: %1 devices from %2").arg(count).arg(path));
+            emit self->ran(action, QString());
+            QTimer::singleShot(0, self, [self] { self->runNext(); });
+        });
 }
 
 void TAutomation::expect(const QString& action, const QString& words) {

@@ -1,6 +1,8 @@
 #include "app/inventory_loader.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/control_index.h"
 #include "app/frame_factory.h"
@@ -60,20 +62,28 @@ QStringList TInventoryLoader::setUp(const TDeviceSpec& device, const QString& pa
     return actions;
 }
 
-int TInventoryLoader::load(const QString& path) {
-    const TInventory::TResult read = TInventory::readFile(path, checks(fForm));
+void TInventoryLoader::begin(const QString& path) {
+    TInventory::TResult read = TInventory::readFile(path, checks(fForm));
     if (!read.errors.isEmpty()) throw TError(read.errors.join('\n'));
+    fDevices = std::move(read.devices);
+    fNext = 0;
+    fLoaded.clear();
+    fLoaded.reserve(fDevices.size());
+}
 
-    QList<QPointer<TInstrumentFrame>> loaded;
-    loaded.reserve(read.devices.size());
+bool TInventoryLoader::step(std::chrono::milliseconds budget) {
+    QElapsedTimer clock;
+    clock.start();
     try {
-        for (const TDeviceSpec& device : read.devices) {
+        while (fNext < fDevices.size()) {
+            const TDeviceSpec& device = fDevices.at(fNext++);
             try {
                 fPerform("load " + device.instrument);
-                TInstrumentFrame* panel = fForm.panels().isEmpty() ? nullptr : fForm.panels().last();
+                const QList<TInstrumentFrame*> panels = fForm.panels();
+                TInstrumentFrame* panel = panels.isEmpty() ? nullptr : panels.last();
                 if (!panel || panel->InstrumentName() != device.instrument)
                     throw TError("the instrument did not load");
-                loaded << panel;
+                fLoaded << panel;
                 if (!device.name.isEmpty() && panel->objectName() != device.name) {
                     // An unnamed device before it may have been numbered into this name.
                     if (TControlIndex::of(fForm).panel(device.name))
@@ -84,20 +94,78 @@ int TInventoryLoader::load(const QString& path) {
             } catch (const TError& error) {
                 throw TError(device.where + ": " + error.text());
             }
+            if (clock.elapsed() >= budget.count()) break;
         }
     } catch (const TError&) {
         // Nothing of a wrong file stays: the panels go before anything started.
-        for (const QPointer<TInstrumentFrame>& panel : loaded) delete panel.data();
+        for (const QPointer<TInstrumentFrame>& panel : std::as_const(fLoaded)) delete panel.data();
+        fLoaded.clear();
         throw;
     }
-    for (qsizetype i = 0; i < read.devices.size(); ++i) {
-        const TDeviceSpec& device = read.devices.at(i);
-        if (!device.start || !loaded.at(i)) continue;
+    return fNext >= fDevices.size();
+}
+
+int TInventoryLoader::finish() {
+    for (qsizetype i = 0; i < fDevices.size(); ++i) {
+        const TDeviceSpec& device = fDevices.at(i);
+        if (!device.start || !fLoaded.at(i)) continue;
         try {
-            fPerform(startAction(loaded.at(i)->objectName()));
+            fPerform(startAction(fLoaded.at(i)->objectName()));
         } catch (const TError& error) {
             throw TError(device.where + ": " + error.text());
         }
     }
-    return int(read.devices.size());
+    return int(fDevices.size());
+}
+
+int TInventoryLoader::load(const QString& path) {
+    begin(path);
+    while (!step(std::chrono::milliseconds::max())) {
+    }
+    return finish();
+}
+
+namespace {
+
+// One inventory loading across turns of the event loop; gone when done.
+class TSlicedLoad : public QObject {
+public:
+    TSlicedLoad(TMainForm& form, TInventoryLoader::Perform perform, TInventoryLoader::Done done)
+        : QObject(&form), fLoader(form, std::move(perform)), fDone(std::move(done)) {}
+
+    void start(const QString& path) {
+        try {
+            fLoader.begin(path);
+        } catch (const TError& error) {
+            end(0, error.text());
+            return;
+        }
+        QTimer::singleShot(0, this, [this] { next(); });
+    }
+
+private:
+    void next() {
+        try {
+            if (!fLoader.step(TInventoryLoader::kSlice)) {
+                QTimer::singleShot(0, this, [this] { next(); });
+                return;
+            }
+            end(fLoader.finish(), QString());
+        } catch (const TError& error) {
+            end(0, error.text());
+        }
+    }
+    void end(int count, const QString& error) {
+        deleteLater();
+        fDone(count, error);
+    }
+
+    TInventoryLoader fLoader;
+    TInventoryLoader::Done fDone;
+};
+
+}  // namespace
+
+void TInventoryLoader::loadInSlices(TMainForm& form, Perform perform, const QString& path, Done done) {
+    (new TSlicedLoad(form, std::move(perform), std::move(done)))->start(path);
 }

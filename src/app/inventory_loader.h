@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 #include "app/inventory.h"
+#include "core/instrument_frame.h"
 
 class TInstrumentFrame;
 class TMainForm;
@@ -21,9 +24,23 @@ public:
 
     TInventoryLoader(TMainForm& form, Perform perform);
 
+    // Called with the number of devices, or with the error text (then nothing stays loaded).
+    using Done = std::function<void(int count, const QString& error)>;
+    // The most a turn of the event loop spends loading, so the window stays responsive
+    // and what each panel posts is taken before the next panel adds to it.
+    static constexpr std::chrono::milliseconds kSlice{50};
+
     // Loads and starts the file's devices; returns how many. Throws TError holding
     // every error, one a line, when anything is wrong; then nothing stays loaded.
     int load(const QString& path);
+    // The same in slices of kSlice, each in a turn of the event loop of its own.
+    static void loadInSlices(TMainForm& form, Perform perform, const QString& path, Done done);
+
+    // The steps of a load: read and check the file, load devices until the time is
+    // up (true when all are loaded), start them. Throw TError as load() does.
+    void begin(const QString& path);
+    bool step(std::chrono::milliseconds budget);
+    int finish();
 
     // What the file is checked against in this program.
     static TInventoryChecks checks(const TMainForm& form);
@@ -35,4 +52,7 @@ public:
 private:
     TMainForm& fForm;
     Perform fPerform;
+    QList<TDeviceSpec> fDevices;
+    qsizetype fNext = 0;
+    QList<QPointer<TInstrumentFrame>> fLoaded;
 };

@@ -231,19 +231,26 @@ void TInstrumentFrame::watch(TSocketPort* aPort) {
 }
 
 QList<quint16> TInstrumentFrame::defaultPorts() const {
+    // Looked for once: a window of many panels asks every panel when one more is loaded.
+    if (!fPortSources) {
+        fPortSources.emplace();
+        for (TTcpServer* server : findChildren<TTcpServer*>()) fPortSources->servers << server;
+        for (TSocketPort* port : findChildren<TSocketPort*>()) fPortSources->socketPorts << port;
+        fPortSources->box = findChild<QLineEdit*>(QStringLiteral("ePort"));
+    }
     QList<quint16> ports;
-    const QList<TSocketPort*> socketPorts = findChildren<TSocketPort*>();
-    const bool listens = !findChildren<TTcpServer*>().isEmpty() ||
-                         std::any_of(socketPorts.begin(), socketPorts.end(),
-                                     [](const TSocketPort* port) { return port->serverMode(); });
+    const bool listens =
+        !fPortSources->servers.isEmpty() ||
+        std::any_of(fPortSources->socketPorts.begin(), fPortSources->socketPorts.end(),
+                    [](const QPointer<TSocketPort>& port) { return port && port->serverMode(); });
     if (!listens) return ports;
     // The port box's text is the port a start takes; the server's own default stands in without one.
-    if (const auto* box = findChild<QLineEdit*>(QStringLiteral("ePort"))) {
+    if (const QLineEdit* box = fPortSources->box) {
         const int port = box->text().toInt();
         if (port > 0 && port <= 65535) return {static_cast<quint16>(port)};
     }
-    for (const TTcpServer* server : findChildren<TTcpServer*>())
-        if (server->defaultPort() != 0) ports << server->defaultPort();
+    for (const QPointer<TTcpServer>& server : fPortSources->servers)
+        if (server && server->defaultPort() != 0) ports << server->defaultPort();
     return ports;
 }
 

@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/error_reporter.h"
@@ -99,6 +102,13 @@ private:
     QString fLastError;
     QString fLogName;
     TFaultsBox* fFaults = nullptr;
+    // What defaultPorts() reads, found on its first call, once the panel is built.
+    struct TPortSources {
+        QList<QPointer<TTcpServer>> servers;
+        QList<QPointer<TSocketPort>> socketPorts;
+        QPointer<QLineEdit> box;
+    };
+    mutable std::optional<TPortSources> fPortSources;
 };
 
 template <class Sender, class Signal, class Handler>
