@@ -69,6 +69,18 @@ void TInventoryLoader::begin(const QString& path) {
     fNext = 0;
     fLoaded.clear();
     fLoaded.reserve(fDevices.size());
+    // While it is hidden, the instrument area neither lays out nor paints the panels as
+    // they come: they are laid out once, when it shows again.
+    QWidget* area = fForm.findChild<QWidget*>(QStringLiteral("pInstrumentList"));
+    if (area && !area->isHidden()) {
+        fHiddenArea = area;
+        area->hide();
+    }
+}
+
+void TInventoryLoader::showArea() {
+    if (fHiddenArea) fHiddenArea->show();
+    fHiddenArea = nullptr;
 }
 
 bool TInventoryLoader::step(std::chrono::milliseconds budget) {
@@ -100,12 +112,15 @@ bool TInventoryLoader::step(std::chrono::milliseconds budget) {
         // Nothing of a wrong file stays: the panels go before anything started.
         for (const QPointer<TInstrumentFrame>& panel : std::as_const(fLoaded)) delete panel.data();
         fLoaded.clear();
+        showArea();
         throw;
     }
     return fNext >= fDevices.size();
 }
 
 int TInventoryLoader::finish() {
+    // Shown before the starts: a start clicks buttons a user sees.
+    showArea();
     for (qsizetype i = 0; i < fDevices.size(); ++i) {
         const TDeviceSpec& device = fDevices.at(i);
         if (!device.start || !fLoaded.at(i)) continue;

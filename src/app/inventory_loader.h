@@ -23,6 +23,9 @@ public:
     using Perform = std::function<void(const QString& action)>;
 
     TInventoryLoader(TMainForm& form, Perform perform);
+    ~TInventoryLoader() { showArea(); }
+    TInventoryLoader(const TInventoryLoader&) = delete;
+    TInventoryLoader& operator=(const TInventoryLoader&) = delete;
 
     // Called with the number of devices, or with the error text (then nothing stays loaded).
     using Done = std::function<void(int count, const QString& error)>;
@@ -55,4 +58,7 @@ private:
     QList<TDeviceSpec> fDevices;
     qsizetype fNext = 0;
     QList<QPointer<TInstrumentFrame>> fLoaded;
+    // The instrument area, while the load keeps it hidden.
+    QPointer<QWidget> fHiddenArea;
+    void showArea();
 };
