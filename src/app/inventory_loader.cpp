@@ -103,6 +103,10 @@ bool TInventoryLoader::step(std::chrono::milliseconds budget) {
                     panel->setDeviceName(device.name);
                 }
                 for (const QString& action : setUp(device, panel->objectName())) fPerform(action);
+                // The warning of a port shared with another panel was about the default the
+                // panel came with; the file gave it its own port or address, checked already.
+                if (!device.port.isEmpty() || !device.address.isEmpty() || !device.peerPort.isEmpty())
+                    panel->setStatusWarning(QString());
             } catch (const TError& error) {
                 throw TError(device.where + ": " + error.text());
             }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 
@@ -288,6 +289,8 @@ TEST_F(InventoryLoading, LoadDevicesSetsEachPanelThroughItsControls) {
         EXPECT_TRUE(form->panels().at(n - 1)->findChild<QCheckBox*>("cbStartPump1")->isChecked());
         EXPECT_TRUE(form->panels().at(n - 1)->findChild<QCheckBox*>("cbFaultClose")->isChecked());
     }
+    // Each pump has its own port: none keeps the load's warning of a shared default.
+    EXPECT_FALSE(form->panels().at(2)->findChild<QLabel*>("lConnection")->text().contains("Warning"));
     EXPECT_EQ(text("Gateway", "eIP"), "127.0.0.1");
     EXPECT_EQ(text("Gateway", "ePort"), "7600");
     // A load by hand afterwards keeps its plain name, and the actions reach the named panels.
