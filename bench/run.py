@@ -9,6 +9,7 @@ import argparse
 import datetime
 import json
 import os
+import random
 import shutil
 import socket
 import statistics
@@ -248,6 +249,73 @@ class Watch:
 
 # --- the figures ----------------------------------------------------------------------
 
+# --- a ward of 1,000 devices from one inventory ------------------------------------------
+
+# Instrument, name prefix, count, what starts it where no `start PANEL` action exists.
+WARD = (("BD Alaris Infusion Pump", "Pump", 600, "bOpenPort", ["cbEnabled", "cbStartPump1"]),
+        ("GE Carescape B650", "Monitor", 200, "bOpenPort", []),
+        ("Dedalus Ormaweb", "Receiver", 100, "bStart", []),
+        ("QualcommLife Capsule Smartlinx", "Capsule", 100, "bConnect", ["cbEnabled"]))
+
+
+def ward_inventory(with_addresses, with_start):
+    """The inventory text, the click actions that start it without `start`, and every pump's
+    (host, port). Blocks of 200 at most, so {n} fills one address byte or three port digits:
+    each device on 127.x.y.z at its default port, or, without eLocalAddress, on a port of its own."""
+    lines = ["# A ward: 600 pumps, 200 monitors, 100 receivers, 100 alarm sources.", "defaults:",
+             f"  start: {'true' if with_start else 'false'}", "devices:"]
+    clicks, pumps, block = [], [], 0
+    for kind, (instrument, prefix, count, button, ticks) in enumerate(WARD):
+        for first in range(0, count, 200):
+            n = min(200, count - first)
+            name = f"{prefix}{first // 200}-{{n:03}}"
+            lines += [f"  - instrument: {instrument}", f"    name: {name}", f"    count: {n}"]
+            if with_addresses:
+                lines.append(f"    address: 127.{10 + kind}.{first // 200}.{{n}}")
+            else:
+                lines.append(f"    port: {20 + block}{{n:03}}")
+            if ticks:
+                lines.append(f"    tick: [{', '.join(ticks)}]")
+            if kind == 0:
+                lines.append(f"    set:\n      eSerialNumber1: \"1350-{first // 200}{{n:03}}\"")
+            for number in range(1, n + 1):
+                panel = name.replace("{n:03}", f"{number:03}")
+                clicks.append(f"click {panel}.{button}")
+                if kind == 0:
+                    pumps.append((f"127.{10 + kind}.{first // 200}.{number}", 5020) if with_addresses
+                                 else ("127.0.0.1", (20 + block) * 1000 + number))
+            block += 1
+    return "\n".join(lines) + "\n", clicks, pumps
+
+
+async def poll_pumps(pumps, seconds):
+    """Asks every pump `status?` once a second on a connection of its own; the answer times in ms."""
+    import asyncio
+    times, failures = [], [0]
+
+    async def one(host, port):
+        try:
+            reader, writer = await asyncio.open_connection(host, port)
+        except OSError:
+            failures[0] += 1
+            return
+        await asyncio.sleep(random.random())
+        end = time.monotonic() + seconds
+        try:
+            while time.monotonic() < end:
+                started = time.monotonic()
+                writer.write(b"status?")
+                await asyncio.wait_for(reader.readuntil(b"\r\n"), 5)
+                times.append((time.monotonic() - started) * 1000)
+                await asyncio.sleep(max(0.0, 1 - (time.monotonic() - started)))
+        except (OSError, asyncio.TimeoutError, asyncio.IncompleteReadError):
+            failures[0] += 1
+        writer.close()
+
+    await asyncio.gather(*(one(host, port) for host, port in pumps))
+    return times, failures[0]
+
+
 class Bench:
     def __init__(self, build, quick):
         self.quick = quick
@@ -427,6 +495,74 @@ class Bench:
             self.add(f"{name}: events/s written", "tessaly", float(rest.split()[0]), "events/s")
 
 
+    def ward(self):
+        """1,000 devices from one inventory: load time, peak RSS and RSS per device headless,
+        then every pump polled once a second."""
+        import asyncio
+        help_text = subprocess.run([self.tessaly, "--help"], capture_output=True, text=True).stdout
+        with_start = "start PANEL" in help_text
+        listing = subprocess.run([self.tessaly, "--headless", "--do", f"load {PUMP}", "--list", "--do", "quit"],
+                                 capture_output=True, text=True, cwd=self.home, env=self.env).stdout
+        with_addresses = ".eLocalAddress " in listing
+        inventory, clicks, pumps = ward_inventory(with_addresses, with_start)
+        path = os.path.join(self.home, "ward.yaml")
+        with open(path, "w") as out:
+            out.write(inventory)
+        if not with_addresses:
+            self.notes.append("ward: this build has no eLocalAddress; each device has a port of its own on 127.0.0.1.")
+        if not with_start:
+            self.notes.append("ward: this build has no start action; the devices start by clicks after the load.")
+
+        control = free_port()
+        empty = subprocess.Popen([self.tessaly, "--headless", "--control", str(control)], cwd=self.home,
+                                 env=self.env, stdout=subprocess.DEVNULL)
+        wait_for_port(control, empty)
+        time.sleep(0.5)
+        base_kb = status_field(empty.pid, "VmRSS")
+        stop(empty)
+
+        command = [self.tessaly, "--headless", "--control", str(control), "--devices", path]
+        for action in ([] if with_start else clicks):
+            command += ["--do", action]
+        started = time.monotonic()
+        process = subprocess.Popen(command, cwd=self.home, env=self.env, stdout=subprocess.PIPE, text=True)
+        try:
+            line = process.stdout.readline()
+            loaded = time.monotonic() - started
+            if not line.startswith("load-devices: 1000 devices"):
+                raise RuntimeError(f"the ward did not load: {line.strip()}")
+            peak_kb, rss_kb = status_field(process.pid, "VmHWM"), status_field(process.pid, "VmRSS")
+            self.add("ward of 1,000 devices: load, headless", "tessaly", loaded * 1000, "ms")
+            self.add("ward of 1,000 devices: peak RSS after load", "tessaly", peak_kb / 1024, "MB")
+            self.add("ward of 1,000 devices: RSS per device", "tessaly", (rss_kb - base_kb) / 1000, "KB")
+            # Started once the last pump answers a connection.
+            end = time.monotonic() + 120
+            while True:
+                try:
+                    socket.create_connection(pumps[-1], timeout=1).close()
+                    break
+                except OSError:
+                    if time.monotonic() > end or process.poll() is not None:
+                        raise RuntimeError("the ward's last pump never listened")
+                    time.sleep(0.01)
+            self.add("ward of 1,000 devices: load and start", "tessaly", (time.monotonic() - started) * 1000, "ms")
+            asked = time.monotonic()
+            with urllib.request.urlopen(f"http://127.0.0.1:{control}/devices", timeout=30) as answer:
+                devices = json.loads(answer.read())["devices"]
+            self.add("ward of 1,000 devices: GET /devices", "tessaly", (time.monotonic() - asked) * 1000, "ms")
+            if len(devices) != 1000:
+                raise RuntimeError(f"GET /devices lists {len(devices)} devices")
+            seconds = 5 if self.quick else 15
+            times, failures = asyncio.run(poll_pumps(pumps, seconds))
+            self.add("ward: 600 pumps polled each second: answered", "tessaly",
+                     100 * len(times) / max(1, len(times) + failures), "% of sent")
+            self.add("ward: 600 pumps polled each second: p99 answer", "tessaly",
+                     statistics.quantiles(times, n=100)[98] if len(times) > 1 else 0, "ms")
+            self.add("ward: 600 pumps polled each second: slowest answer", "tessaly", max(times, default=0), "ms")
+            self.add("ward: peak RSS while polled", "tessaly", status_field(process.pid, "VmHWM") / 1024, "MB")
+        finally:
+            stop(process)
+
 # --- the report -----------------------------------------------------------------------
 
 def number(value):
@@ -474,6 +610,10 @@ def checks(figures):
         ("1,000 clients: peak RSS under 200 MB", get(f"{load}: peak RSS"), lambda v: v < 200),
         ("pane: event-loop lag under 100 ms", get("pane at 10,000 lines/s: event-loop lag, max"), lambda v: v < 100),
         ("start-up under 0.5 s", get("start-up to window up, automation ran"), lambda v: v < 500),
+        ("ward of 1,000 devices loads under 3 s", get("ward of 1,000 devices: load, headless"), lambda v: v < 3000),
+        ("ward of 1,000 devices under 400 MB", get("ward of 1,000 devices: peak RSS after load"), lambda v: v < 400),
+        ("ward: every pump answers within its 200 ms pass + 100 ms",
+         get("ward: 600 pumps polled each second: slowest answer"), lambda v: v < 300),
     ]
     for f in figures:
         name = f["figure"]
@@ -534,6 +674,8 @@ def main():
         bench.fetch_reply()
         steps = (bench.startup, bench.idle, bench.clients, bench.pane, bench.big_message, bench.floods,
                  bench.capture_writer)
+        # The ward takes a minute of its own: it runs when asked for with --only ward.
+        steps += (bench.ward,) if args.only == "ward" else ()
         for step in (s for s in steps if not args.only or s.__name__ == args.only):
             print(f"-- {step.__name__.replace('_', ' ')}", file=sys.stderr, flush=True)
             step()

@@ -2,12 +2,15 @@
 
 #include <QComboBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 
 #include "app/control_driver.h"
+#include "app/control_index.h"
+#include "app/inventory_loader.h"
 #include "app/main_form.h"
 #include "app/traffic_journal.h"
 #include "core/instrument_frame.h"
@@ -136,6 +139,33 @@ void TAutomation::stop() {
 void TAutomation::run(const QString& action) {
     qsizetype first = 0;
     while (first < action.size() && action.at(first).isSpace()) ++first;
+    const QString verb = splitFirst(action.mid(first)).first;
+    if (verb == "expect") {
+        expect(action, splitFirst(action.mid(first)).second);
+        return;
+    }
+    if (verb == "load-devices") {
+        loadDevices(action, splitFirst(action.mid(first)).second.trimmed());
+        return;
+    }
+    if (verb == "quit") {
+        if (fListAtEnd) printList();
+        emit ran(action, QString());
+        stop();
+        fQuit();
+        return;
+    }
+    const int delay = perform(action);
+    emit ran(action, QString());
+    if (delay > 0)
+        runNextAt(QDeadlineTimer(delay, Qt::PreciseTimer));
+    else
+        QTimer::singleShot(0, this, [this] { runNext(); });
+}
+
+int TAutomation::perform(const QString& action) {
+    qsizetype first = 0;
+    while (first < action.size() && action.at(first).isSpace()) ++first;
     const auto [verb, rest] = splitFirst(action.mid(first));
     const auto [target, argument] = splitFirst(rest);
     int delay = 0;
@@ -152,6 +182,10 @@ void TAutomation::run(const QString& action) {
         auto* load = fForm.findChild<QPushButton*>("bLoadInstrument");
         if (!load->isEnabled()) throw TError("disabled control " + load->objectName());
         load->click();
+    } else if (verb == "load-devices") {
+        const int count =
+            TInventoryLoader(fForm, [this](const QString& step) { perform(step); }).load(rest.trimmed());
+        fOut(QStringLiteral("load-devices: %1 devices from %2").arg(count).arg(rest.trimmed()));
     } else if (verb == "set") {
         TControlDriver::set(control(target), unescape(argument));
     } else if (verb == "tick" || verb == "untick") {
@@ -182,23 +216,30 @@ void TAutomation::run(const QString& action) {
         // The window as it is drawn now, for screenshots of a run.
         if (!fForm.grab().save(rest.trimmed(), "PNG"))
             throw TError("cannot write the picture " + rest.trimmed());
-    } else if (verb == "expect") {
-        expect(action, rest);
-        return;
-    } else if (verb == "quit") {
-        if (fListAtEnd) printList();
-        emit ran(action, QString());
-        stop();
-        fQuit();
-        return;
     } else {
         throw TError("unknown action: " + action.trimmed());
     }
-    emit ran(action, QString());
-    if (delay > 0)
-        runNextAt(QDeadlineTimer(delay, Qt::PreciseTimer));
-    else
-        QTimer::singleShot(0, this, [this] { runNext(); });
+    return delay;
+}
+
+void TAutomation::loadDevices(const QString& action, const QString& path) {
+    // In slices across turns of the event loop; the next action waits for the last slice.
+    QPointer<TAutomation> self(this);
+    TInventoryLoader::loadInSlices(
+        fForm, [this](const QString& step) { perform(step); }, path,
+        [self, action, path](int count, const QString& error) {
+            if (!self) return;
+            if (!error.isEmpty()) {
+                self->fErr("error: " + error);
+                emit self->ran(action, error);
+                emit self->failed();
+                self->stop();
+                return;
+            }
+            self->fOut(QStringLiteral("load-devices: %1 devices from %2").arg(count).arg(path));
+            emit self->ran(action, QString());
+            QTimer::singleShot(0, self, [self] { self->runNext(); });
+        });
 }
 
 void TAutomation::expect(const QString& action, const QString& words) {
@@ -266,27 +307,7 @@ TInstrumentFrame* TAutomation::panelNamed(const QString& name) const {
 }
 
 QWidget* TAutomation::control(const QString& name) const {
-    const qsizetype dot = name.indexOf('.');
-    if (dot > 0) {
-        for (TInstrumentFrame* panel : fForm.panels())
-            if (panel->objectName() == name.left(dot))
-                if (auto* found = panel->findChild<QWidget*>(name.mid(dot + 1))) return found;
-        throw TError("unknown control " + name);
-    }
-    for (QWidget* widget : fForm.findChildren<QWidget*>(name))
-        if (!insidePanel(widget)) return widget;
-    QList<QWidget*> onPanels;
-    QStringList candidates;
-    for (TInstrumentFrame* panel : fForm.panels())
-        if (auto* found = panel->findChild<QWidget*>(name)) {
-            onPanels << found;
-            candidates << panel->objectName() + '.' + name;
-        }
-    if (onPanels.size() == 1) return onPanels.first();
-    if (onPanels.size() > 1)
-        throw TError("unknown control " + name +
-                     ": several panels have it, name the panel: " + candidates.join(", "));
-    throw TError("unknown control " + name);
+    return TControlIndex::of(fForm).control(name);
 }
 
 QList<std::array<QString, 3>> TAutomation::controlRows(const TMainForm& form) {

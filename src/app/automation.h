@@ -57,6 +57,10 @@ signals:
 private:
     void runNext();
     void run(const QString& action);
+    // Carries out an action other than expect and quit; returns the milliseconds it
+    // asks to wait. Throws TError when it cannot.
+    int perform(const QString& action);
+    void loadDevices(const QString& action, const QString& path);
     void expect(const QString& action, const QString& words);
     // Runs the next action once the deadline has passed, never before.
     void runNextAt(QDeadlineTimer due);

@@ -15,7 +15,8 @@ QString* textOption(TCommandLine& line, const QString& option) {
 }
 
 bool takesValue(TCommandLine& line, const QString& option) {
-    return textOption(line, option) || option == "--control" || option == "--do" || option == "--script";
+    return textOption(line, option) || option == "--control" || option == "--do" || option == "--script" ||
+           option == "--devices";
 }
 
 // The on/off options, and where they go.
@@ -39,6 +40,8 @@ QString applyValue(TCommandLine& line, const QString& option, const QString& val
         line.controlPort = quint16(port);
     } else if (option == "--do") {
         line.actions << value;
+    } else if (option == "--devices") {
+        line.actions << "load-devices " + value;
     } else {
         QString error;
         line.actions << TCommandLine::readScript(value, error);

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "app/automation.h"
+#include "app/device_list_model.h"
 #include "app/http_request.h"
 #include "app/main_form.h"
 #include "app/traffic_journal.h"
@@ -79,7 +80,8 @@ const QByteArray& tooManyConnections() {
 }
 
 bool isApiPath(const QByteArray& path) {
-    return path == "/actions" || path == "/controls" || path == "/traffic" || path == "/quit";
+    return path == "/actions" || path == "/controls" || path == "/devices" || path == "/traffic" ||
+           path == "/quit";
 }
 
 }  // namespace
@@ -231,6 +233,10 @@ private:
         } else if (route == "GET /controls") {
             onUiThread(connection.id, [](TControlServer& owner, const TControlServer::Respond& respond) {
                 owner.controls(respond);
+            });
+        } else if (route == "GET /devices") {
+            onUiThread(connection.id, [](TControlServer& owner, const TControlServer::Respond& respond) {
+                owner.devices(respond);
             });
         } else if (route == "POST /actions") {
             QStringList actions;
@@ -410,6 +416,10 @@ void TControlServer::controls(const Respond& respond) {
     for (const auto& [name, kind, value] : TAutomation::controlRows(fForm))
         rows.append(QJsonObject{{"name", name}, {"kind", kind}, {"value", value}});
     respond(200, {{"controls", rows}});
+}
+
+void TControlServer::devices(const Respond& respond) {
+    respond(200, {{"devices", TDeviceListModel::json(fForm.panels())}});
 }
 
 void TControlServer::quit() {

@@ -66,6 +66,7 @@ private:
 
     // On the UI thread: the requests that touch the window, token and body checked.
     void controls(const Respond& respond);
+    void devices(const Respond& respond);
     void runActions(const QStringList& actions, const Respond& respond);
     void quit();
 

@@ -33,6 +33,10 @@ QList<THelpText::TRow> THelpText::options() {
         {"--do \"ACTION\"", "(repeatable) runs ACTION once the window is up, as a user's click would"},
         {"--script FILE",
          "runs the lines of FILE as actions, in order with the `--do` ones; `#` starts a comment"},
+        {"--devices FILE",
+         "loads the devices of the inventory FILE (YAML), as the action `load-devices FILE` in order with "
+         "the "
+         "other actions"},
         {"--list",
          "prints every control of the window and the loaded panels at the end: `NAME KIND VALUE`; without "
          "any action the program exits once it has listed"},
@@ -54,6 +58,9 @@ QList<THelpText::TRow> THelpText::actions() {
         {"load NAME",
          "picks NAME (case does not matter) in the instrument list and presses Load; an unknown name lists "
          "the valid ones"},
+        {"load-devices FILE",
+         "loads the devices of the inventory FILE and starts those marked so; a wrong file prints each error "
+         "with its file, line and entry, and loads nothing"},
         {"set CONTROL TEXT",
          "types TEXT (rest of the line; `\\r`, `\\n`, `\\t`, `\\\\` unescaped) into an edit box, memo or the "
          "edit "

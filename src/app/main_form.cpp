@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/capture_writer.h"
+#include "app/device_list.h"
 #include "app/frame_factory.h"
 #include "app/panel_names.h"
 #include "app/preselection.h"
@@ -198,8 +200,10 @@ void TMainForm::buildInstrumentArea() {
     rowLayout->addStretch();
     areaLayout->addWidget(pInstrumentList, 1);
     sbInstrumentArea->setWidget(area);
-    // A panel that grows, as when its Faults open, may change what fits.
+    // A panel that grows, as when its Faults open, may change what fits; so may the area
+    // showing again after an inventory load.
     area->installEventFilter(this);
+    pArea->installEventFilter(this);
     outerLayout->addWidget(sbInstrumentArea, 1);
 
     Memo1 = new TTrafficView;
@@ -210,8 +214,19 @@ void TMainForm::buildInstrumentArea() {
     fPendingMaxBytes = Memo1->model().maxBytes();
     applyMemorySettings(settings);
 
+    // The device list stands beside the instrument area; it shows once two devices are loaded.
+    spDevices = named(new QSplitter(Qt::Horizontal), "spDevices");
+    auto* devices = new TDeviceList([this] { return panels(); });
+    connect(devices, &TDeviceList::panelChosen, this, [this](TInstrumentFrame* aPanel) {
+        for (int i = 0; i < tbPanels->count(); ++i)
+            if (tbPanels->tabData(i).value<QObject*>() == aPanel) showPanel(i);
+    });
+    spDevices->addWidget(devices);
+    spDevices->addWidget(pArea);
+    spDevices->setStretchFactor(1, 1);
+    spDevices->setChildrenCollapsible(false);
     spTraffic = named(new QSplitter(Qt::Vertical, pMain), "spTraffic");
-    spTraffic->addWidget(pArea);
+    spTraffic->addWidget(spDevices);
     spTraffic->addWidget(Memo1);
     spTraffic->setStretchFactor(0, 1);
     spTraffic->setStretchFactor(1, 0);
@@ -246,7 +261,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) scheduleArrange();
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) scheduleArrange();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -307,13 +322,17 @@ void TMainForm::addPanel(TInstrumentFrame* aFrame) {
     tbPanels->setTabData(tbPanels->count() - 1, QVariant::fromValue(static_cast<QObject*>(aFrame)));
     tbPanels->setCurrentIndex(tbPanels->count() - 1);
     tbPanels->setVisible(tbPanels->count() > 1);
+    // A panel taken back (an inventory that failed) takes its tab with it.
+    connect(aFrame, &QObject::destroyed, tbPanels, [this, aFrame] {
+        for (int i = tbPanels->count() - 1; i >= 0; --i)
+            if (tbPanels->tabData(i).value<QObject*>() == aFrame) tbPanels->removeTab(i);
+        tbPanels->setVisible(tbPanels->count() > 1);
+    });
     if (!isVisible()) return;
     fitPanel(aFrame);
-    arrangePanels();
-    // Once the row has its new width, bring the new panel into view.
-    const int index = tbPanels->count() - 1;
-    QMetaObject::invokeMethod(
-        this, [this, index] { showPanel(index); }, Qt::QueuedConnection);
+    // Many panels loaded in one go are arranged, and the newest brought into view, once.
+    fShowNewest = true;
+    scheduleArrange();
 }
 
 void TMainForm::showPanel(int aIndex) {
@@ -335,12 +354,14 @@ void TMainForm::scheduleArrange() {
 
 void TMainForm::arrangePanels() {
     fArrangeQueued = false;
-    if (!isVisible()) return;
+    if (!isVisible() || !pArea->isVisible()) return;
     const QList<TInstrumentFrame*> all = panels();
     QList<QSize> sizes;
     for (const TInstrumentFrame* panel : all) sizes << panel->wholeSize();
     const int frame = 2 * sbInstrumentArea->frameWidth();
-    const QSize chrome(frame + sbInstrumentArea->verticalScrollBar()->sizeHint().width(),
+    const QWidget* devices = spDevices->widget(0);
+    const int deviceList = devices->isVisible() ? devices->width() + spDevices->handleWidth() : 0;
+    const QSize chrome(frame + deviceList + sbInstrumentArea->verticalScrollBar()->sizeHint().width(),
                        frame + (all.size() > 1 ? tbPanels->sizeHint().height() : 0));
     const TWindowLayout::TPlan plan =
         TWindowLayout::plan(spTraffic->size(), sizes, chrome, trafficMinHeight());
@@ -354,6 +375,7 @@ void TMainForm::arrangePanels() {
     const int traffic = chosen > 0 ? std::min(chosen, total / 4 * 3) : total - plan.area;
     const QList<int> sizesWanted{total - traffic, traffic};
     if (spTraffic->sizes() != sizesWanted) spTraffic->setSizes(sizesWanted);
+    if (std::exchange(fShowNewest, false)) showPanel(tbPanels->currentIndex());
 }
 
 int TMainForm::trafficMinHeight() const {

@@ -88,6 +88,7 @@ private:
     QWidget* pArea;
     QTabBar* tbPanels;
     QSplitter* spTraffic;
+    QSplitter* spDevices;
     QScrollArea* sbInstrumentArea;
     QWidget* pInstrumentList;
     QLabel* lLoadMessage;
@@ -102,6 +103,7 @@ private:
     bool fSubscribed = false;
     bool fArrangeQueued = false;
     bool fTabbed = false;
+    bool fShowNewest = false;
     // The traffic pane's extent the user chose by dragging, under and beside the panels; 0: none.
     int fTrafficShare[2] = {0, 0};
 

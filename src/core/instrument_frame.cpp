@@ -245,6 +245,32 @@ void TInstrumentFrame::setAutomationName(const QString& aName, int aNumber) {
     lInstrumentName->adjustSize();
 }
 
+void TInstrumentFrame::setDeviceName(const QString& aName) {
+    setObjectName(aName);
+    fLogName = QStringLiteral("%1 %2").arg(FInstrumentName, aName);
+    lInstrumentName->setText(QStringLiteral("%1  (%2)").arg(FInstrumentName, aName));
+    lInstrumentName->adjustSize();
+}
+
+QString TInstrumentFrame::statusText() const {
+    QStringList parts;
+    for (const TStatusSource& source : fStatusSources) {
+        if (source.shown && !source.shown()) continue;
+        const QString text = source.text();
+        if (text.isEmpty()) continue;
+        // "Alarms: not connected": the state reads on after the channel's name.
+        parts << (source.channel.isEmpty()
+                      ? text
+                      : source.channel + QStringLiteral(": ") + text.at(0).toLower() + text.mid(1));
+    }
+    return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+QString TInstrumentFrame::lastError() const {
+    std::lock_guard lock(fErrorLock);
+    return fLastError;
+}
+
 void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
     const QString line = (aRX ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
                          TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' +
@@ -304,26 +330,30 @@ void TInstrumentFrame::reportFor(QObject* aComponent, const QString& aText) {
 }
 
 QList<quint16> TInstrumentFrame::defaultPorts() const {
-    // Asked of every panel as each loads or changes its address: the walk is done once.
-    if (!fPortsFound) {
-        fServers = findChildren<TTcpServer*>();
-        const QList<TSocketPort*> socketPorts = findChildren<TSocketPort*>();
-        fListens =
-            !fServers.isEmpty() || std::any_of(socketPorts.begin(), socketPorts.end(),
-                                               [](const TSocketPort* port) { return port->serverMode(); });
-        fPortBox = findChild<QLineEdit*>(QStringLiteral("ePort"));
+    // Looked for once: a window of many panels asks every panel when one more is loaded.
+    if (!fPortSources) {
+        TPortSources found;
+        for (TTcpServer* server : findChildren<TTcpServer*>()) found.servers << server;
+        for (TSocketPort* port : findChildren<TSocketPort*>()) found.socketPorts << port;
+        found.box = findChild<QLineEdit*>(QStringLiteral("ePort"));
         // A panel still being made may not have its listener yet; once placed, it has all it gets.
-        fPortsFound = fListens || parentWidget() != nullptr;
+        const bool complete = !found.servers.isEmpty() || !found.socketPorts.isEmpty() || parentWidget();
+        if (!complete) return {};
+        fPortSources = std::move(found);
     }
     QList<quint16> ports;
-    if (!fListens) return ports;
+    const bool listens =
+        !fPortSources->servers.isEmpty() ||
+        std::any_of(fPortSources->socketPorts.begin(), fPortSources->socketPorts.end(),
+                    [](const QPointer<TSocketPort>& port) { return port && port->serverMode(); });
+    if (!listens) return ports;
     // The port box's text is the port a start takes; the server's own default stands in without one.
-    if (fPortBox) {
-        const int port = fPortBox->text().toInt();
+    if (const QLineEdit* box = fPortSources->box) {
+        const int port = box->text().toInt();
         if (port > 0 && port <= 65535) return {static_cast<quint16>(port)};
     }
-    for (const TTcpServer* server : fServers)
-        if (server->defaultPort() != 0) ports << server->defaultPort();
+    for (const QPointer<TTcpServer>& server : fPortSources->servers)
+        if (server && server->defaultPort() != 0) ports << server->defaultPort();
     return ports;
 }
 
@@ -372,15 +402,7 @@ void TInstrumentFrame::runGuarded(const std::function<void()>& aHandler) {
 
 void TInstrumentFrame::refreshStatus() {
     QStringList parts;
-    for (const TStatusSource& source : fStatusSources) {
-        if (source.shown && !source.shown()) continue;
-        const QString text = source.text();
-        if (text.isEmpty()) continue;
-        // "Alarms: not connected": the state reads on after the channel's name.
-        parts << (source.channel.isEmpty()
-                      ? text
-                      : source.channel + QStringLiteral(": ") + text.at(0).toLower() + text.mid(1));
-    }
+    if (const QString state = statusText(); !state.isEmpty()) parts << state;
     if (!fStatusWarning.isEmpty()) parts << fStatusWarning;
     {
         std::lock_guard lock(fErrorLock);

@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/error_reporter.h"
@@ -71,6 +74,12 @@ public:
     // A second panel of the same instrument gets a numbered name: its object name,
     // its header and its log name show it. Set before the panel starts serving.
     void setAutomationName(const QString& aName, int aNumber);
+    // A name of its own, as an inventory gives it: object name, header and log name.
+    void setDeviceName(const QString& aName);
+    // The status line without the warning and the last error: listeners and connections.
+    QString statusText() const;
+    // The last error noted, empty when none. Any thread.
+    QString lastError() const;
     // The panel's one "Faults" group, made under the body on first use; hl7 shows its HL7 faults.
     TFaultsBox* faults(bool aHl7 = false);
     // The text of the address box (UI thread): where a listener listens or a client
@@ -135,11 +144,13 @@ private:
     QString fLastError;
     QString fLogName;
     TFaultsBox* fFaults = nullptr;
-    // What defaultPorts() reads, found once: the panel's controls are made with it.
-    mutable bool fPortsFound = false;
-    mutable bool fListens = false;
-    mutable QLineEdit* fPortBox = nullptr;
-    mutable QList<TTcpServer*> fServers;
+    // What defaultPorts() reads, found on its first call, once the panel is built.
+    struct TPortSources {
+        QList<QPointer<TTcpServer>> servers;
+        QList<QPointer<TSocketPort>> socketPorts;
+        QPointer<QLineEdit> box;
+    };
+    mutable std::optional<TPortSources> fPortSources;
 };
 
 template <class Sender, class Signal, class Handler>

@@ -281,12 +281,17 @@ TEST_F(MainForm, TheTabsBringEachOfThreePanelsIntoView) {
     for (int i : {2, 0, 1}) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
         const TInstrumentFrame* panel = form->panels().at(i);
-        ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); })) << i;
+        // Three do not fit this screen side by side: the others wait behind their tabs.
+        const auto onlyThis = [&] {
+            const auto all = form->panels();
+            return std::all_of(all.begin(), all.end(), [&](const TInstrumentFrame* other) {
+                return other->isVisible() == (other == panel);
+            });
+        };
+        ASSERT_TRUE(waitUntil(onlyThis)) << i;
         const int left = panel->x() - area->horizontalScrollBar()->value();
         EXPECT_GE(left, 0) << i;
         EXPECT_LT(left, area->viewport()->width()) << i;
-        // Three do not fit this screen side by side: the others wait behind their tabs.
-        for (const TInstrumentFrame* other : form->panels()) EXPECT_EQ(other->isVisible(), other == panel);
     }
     // A panel behind its tab keeps its buttons within the automation's reach.
     QPushButton* hiddenButton = new QPushButton("b", form->panels().at(2));

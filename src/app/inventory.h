@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+
+// One device of an inventory, its {n} already filled in.
+struct TDeviceSpec {
+    // The instrument's list name, as the factory knows it.
+    QString instrument;
+    // The panel's name; empty: numbered as a load numbers it.
+    QString name;
+    // Where a listener listens or a client connects from; empty: as the panel does by itself.
+    QString address;
+    // The panel's own port box; empty: its default.
+    QString port;
+    // A client's peer, host and port; empty when not given.
+    QString peerHost;
+    QString peerPort;
+    // Control name and text, in the file's order.
+    QList<std::pair<QString, QString>> values;
+    QStringList ticks;
+    QStringList unticks;
+    QList<std::pair<QString, QString>> choices;
+    // Fault control and its value ("true"/"false" for a tick box).
+    QList<std::pair<QString, QString>> faults;
+    bool start = false;
+
+    // Where the entry is, for errors: "FILE:LINE: entry N (NAME)".
+    QString where;
+};
+
+// What an inventory is checked against besides itself.
+struct TInventoryChecks {
+    // The instruments that have a simulator.
+    QStringList instruments;
+    // Instruments that listen, with the port they listen on unless told otherwise.
+    QHash<QString, quint16> listenerPorts;
+    // Panel names already taken by loaded panels.
+    QSet<QString> takenNames;
+    // Whether an address belongs to this machine; every address counts when unset.
+    std::function<bool(const QString& address)> isLocal;
+};
+
+// The inventory file: a YAML list of devices, with defaults and numbered copies,
+// turned into one spec per device. Knows no widget, so it is checked whole before
+// anything is loaded.
+class TInventory {
+public:
+    // The devices, or every error found (each "FILE:LINE: entry N (NAME): REASON"); never both.
+    struct TResult {
+        QList<TDeviceSpec> devices;
+        QStringList errors;
+    };
+
+    static TResult read(const QByteArray& text, const QString& fileName, const TInventoryChecks& checks);
+    // Reads the file; its own error when it cannot be read.
+    static TResult readFile(const QString& path, const TInventoryChecks& checks);
+
+    // "{n}" and "{n:0W}" (n padded with zeros to W digits) replaced by n.
+    static QString numbered(const QString& text, int n);
+    // 127.0.0.0/8, the wildcard addresses and the addresses of this machine's interfaces.
+    static bool isLocalAddress(const QString& address);
+    // The fault control a key names: its friendly name ("delay", "reset once") or the control's own.
+    static QString faultControl(const QString& key);
+
+    // One entry makes at most this many devices, and a file at most kMaxDevices.
+    static constexpr int kMaxCount = 10000;
+    static constexpr int kMaxDevices = 20000;
+};
