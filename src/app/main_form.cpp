@@ -261,7 +261,10 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) scheduleArrange();
+    // The area also narrows when the device list shows beside it.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutRequest || type == QEvent::Show || (type == QEvent::Resize && watched == pArea))
+        scheduleArrange();
     return QWidget::eventFilter(watched, event);
 }
 
