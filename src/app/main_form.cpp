@@ -371,6 +371,14 @@ void TMainForm::arrangePanels() {
     const Qt::Orientation orientation = plan.beside ? Qt::Horizontal : Qt::Vertical;
     if (spTraffic->orientation() != orientation) spTraffic->setOrientation(orientation);
     fTabbed = plan.tabs;
+    // A tab reads as the automation names its panel: "Pump7", "BDAlarisInfusionPump2".
+    for (int i = 0; i < tbPanels->count(); ++i)
+        if (const auto* panel =
+                qobject_cast<const TInstrumentFrame*>(tbPanels->tabData(i).value<QObject*>())) {
+            const bool plain = panel->objectName() == QString(panel->InstrumentName()).remove(' ');
+            const QString text = plain ? panel->InstrumentName() : panel->objectName();
+            if (tbPanels->tabText(i) != text) tbPanels->setTabText(i, text);
+        }
     const int current = tbPanels->currentIndex();
     for (int i = 0; i < all.size(); ++i) all[i]->setVisible(!fTabbed || i == current || current < 0);
     const int total = plan.beside ? spTraffic->width() : spTraffic->height();

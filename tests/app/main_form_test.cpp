@@ -442,3 +442,13 @@ TEST(WindowLayout, AFrameIsMovedThenShrunkOntoTheFreeArea) {
     EXPECT_EQ(TWindowLayout::fitted({-50, 0, 993, 746}, screen), QRect(0, 30, 993, 738));
     EXPECT_EQ(TWindowLayout::fitted({10, 40, 3000, 2000}, screen), screen);
 }
+
+TEST_F(MainForm, ATabReadsAsTheAutomationNamesItsPanel) {
+    auto form = makeForm({"Axis"}, 300);
+    form->show();
+    load(*form, "Axis");
+    load(*form, "Axis");
+    auto* tabs = form->findChild<QTabBar*>("tbPanels");
+    EXPECT_TRUE(waitUntil([&] { return tabs->count() == 2 && tabs->tabText(1) == "Axis2"; }));
+    EXPECT_EQ(tabs->tabText(0), "Axis");
+}
