@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -32,4 +33,13 @@ QString TClock::timeOfDay(const QDateTime& aTime, char aSeparator) {
         text[i * 3 + 1] = QChar('0' + parts[i] % 10);
     }
     return text;
+}
+
+QString TClock::withOffset(const QDateTime& aTime) {
+    const int offset = aTime.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return aTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }

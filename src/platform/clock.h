@@ -12,6 +12,9 @@ public:
     // "hh.mm.ss" with the separator given, without QDateTime's format parser: every
     // traffic line carries one.
     static QString timeOfDay(const QDateTime& aTime, char aSeparator);
+    // ISO 8601 with milliseconds and the offset from UTC, "+00:00" included, so a reader
+    // elsewhere or after a change of daylight saving time places the moment exactly.
+    static QString withOffset(const QDateTime& aTime);
 };
 
 // Fixes the clock for the lifetime of the object.

@@ -8,19 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/errors.h"
 
 namespace {
-
-// The capture's time: ISO 8601 with milliseconds and the offset from UTC.
-QString withOffset(const QDateTime& time) {
-    const int offset = time.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? '-' : '+') +
-           QStringLiteral("%1:%2")
-               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
 
 [[noreturn]] void bad(qint64 aLine, const QString& aReason) {
     throw TError(QStringLiteral("line %1: %2").arg(aLine).arg(aReason));
@@ -81,7 +72,7 @@ QString TRecordingEvent::sideName(TRecordingSide aSide) {
 
 QByteArray TRecordingEvent::toJsonLine() const {
     const QJsonObject json{{"sequence", sequence},
-                           {"time", withOffset(time)},
+                           {"time", TClock::withOffset(time)},
                            {"panel", panel},
                            {"direction", side == TRecordingSide::Client ? "RX" : "TX"},
                            {"peerAddress", peerAddress},
