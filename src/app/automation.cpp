@@ -13,6 +13,7 @@
 #include "app/inventory_loader.h"
 #include "app/main_form.h"
 #include "app/traffic_journal.h"
+#include "core/faults_box.h"
 #include "core/instrument_frame.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -297,11 +298,9 @@ void TAutomation::abandon() {
 }
 
 TInstrumentFrame* TAutomation::panelNamed(const QString& name) const {
+    if (TInstrumentFrame* panel = TControlIndex::of(fForm).panel(name)) return panel;
     QStringList loaded;
-    for (TInstrumentFrame* panel : fForm.panels()) {
-        if (panel->objectName() == name) return panel;
-        loaded << panel->objectName();
-    }
+    for (const TInstrumentFrame* panel : fForm.panels()) loaded << panel->objectName();
     if (name.isEmpty()) throw TError("start and stop need a panel; loaded: " + loaded.join(", "));
     throw TError("unknown panel " + name + "; loaded: " + loaded.join(", "));
 }
@@ -318,7 +317,11 @@ QList<std::array<QString, 3>> TAutomation::controlRows(const TMainForm& form) {
                          TControlDriver::value(control)});
     };
     add(QString(), &form, true);
-    for (const TInstrumentFrame* panel : form.panels()) add(panel->objectName() + '.', panel, false);
+    for (const TInstrumentFrame* panel : form.panels()) {
+        // Listed as a user would find them, fault controls included.
+        if (auto* faults = panel->findChild<TFaultsBox*>()) faults->makeControls();
+        add(panel->objectName() + '.', panel, false);
+    }
     return rows;
 }
 

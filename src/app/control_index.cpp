@@ -1,6 +1,7 @@
 #include "app/control_index.h"
 
 #include "app/main_form.h"
+#include "core/faults_box.h"
 #include "core/instrument_frame.h"
 #include "platform/errors.h"
 
@@ -43,16 +44,22 @@ TControlIndex& TControlIndex::of(TMainForm& form) {
     return *new TControlIndex(form);
 }
 
-void TControlIndex::indexPanels() {
-    fPanels.clear();
-    for (TInstrumentFrame* panel : fForm.panels()) fPanels.insert(panel->objectName(), panel);
+void TControlIndex::addPanel(TInstrumentFrame* panel) {
+    const auto file = [this, panel](const QString& name) {
+        // A name another panel holds stays that panel's.
+        if (fPanels.value(fPanelNames.value(panel)) == panel) fPanels.remove(fPanelNames.value(panel));
+        fPanelNames.insert(panel, name);
+        if (!fPanels.contains(name)) fPanels.insert(name, panel);
+    };
+    file(panel->objectName());
+    connect(panel, &QObject::objectNameChanged, this, file);
+    connect(panel, &QObject::destroyed, this, [this, panel] {
+        if (fPanels.value(fPanelNames.value(panel)) == panel) fPanels.remove(fPanelNames.value(panel));
+        fPanelNames.remove(panel);
+    });
 }
 
-TInstrumentFrame* TControlIndex::panel(const QString& name) {
-    const auto found = fPanels.constFind(name);
-    if (found != fPanels.cend() && *found && (*found)->objectName() == name) return *found;
-    // A panel loaded or renamed since.
-    indexPanels();
+TInstrumentFrame* TControlIndex::panel(const QString& name) const {
     return fPanels.value(name);
 }
 
@@ -66,6 +73,10 @@ QWidget* TControlIndex::controlOf(TInstrumentFrame* panel, const QString& name, 
     // First use, or a control made, removed or renamed since: index the panel anew.
     TNames names;
     collect(panel, names, false);
+    // Fault controls are made when first wanted.
+    if (!names.contains(name) && TFaultsBox::isFaultControl(name))
+        if (auto* faults = panel->findChild<TFaultsBox*>(); faults && faults->makeControls())
+            collect(faults, names, false);
     if (found == fControls.cend())
         connect(panel, &QObject::destroyed, this, [this, panel] { fControls.remove(panel); });
     fControls.insert(panel, names);

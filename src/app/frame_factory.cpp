@@ -93,7 +93,8 @@ bool TFrameFactory::canReplay(const QString& aInstrumentName) {
 }
 
 TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent) {
-    frame->setParent(aParent);
+    // Made in its parent already, a panel spares every control a second pass over fonts.
+    if (frame->parentWidget() != aParent) frame->setParent(aParent);
     frame->setFixedWidth(frame->wholeSize().width());
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     if (auto* row = qobject_cast<QBoxLayout*>(aParent ? aParent->layout() : nullptr)) {
@@ -106,43 +107,43 @@ TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent
 }
 
 TInstrumentFrame* TFrameFactory::NewEGateway_6_3_Alarms(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TeGatewayAlarmsInstrumentFrame(aName), aParent);
+    return place(new TeGatewayAlarmsInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewCozyBaby(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TCozyBabyInstrumentFrame(aName), aParent);
+    return place(new TCozyBabyInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewDedalusOrmaweb(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TDedalusOrmawebFrame(aName), aParent);
+    return place(new TDedalusOrmawebFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewGECarescape(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TGECarescapeInstrumentFrame(aName), aParent);
+    return place(new TGECarescapeInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewTetronikOscar(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TTetronikOscarFrame(aName), aParent);
+    return place(new TTetronikOscarFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewBDAlarisFrame(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TBDAlarisFrame(aName), aParent);
+    return place(new TBDAlarisFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewMedivalArticSun5000(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TMedivalArticSun5000InstrumentFrame(aName), aParent);
+    return place(new TMedivalArticSun5000InstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewAxis(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TAxisInstrumentFrame(aName), aParent);
+    return place(new TAxisInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewEGateway_7_Alarms(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TeGateway7AlarmsInstrumentFrame(aName), aParent);
+    return place(new TeGateway7AlarmsInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewExprivia(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TExpriviaInstrumentFrame(aName), aParent);
+    return place(new TExpriviaInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewPagerGateway(QWidget* aParent, QObject*, const QString& aName) {
@@ -156,17 +157,17 @@ TInstrumentFrame* TFrameFactory::NewPagerGateway(QWidget* aParent, QObject*, con
 
 TInstrumentFrame* TFrameFactory::NewQualcommLifeCapsuleSmartlinxFrame(QWidget* aParent, QObject*,
                                                                       const QString& aName) {
-    return place(new TCapsuleInstrumentFrame(aName), aParent);
+    return place(new TCapsuleInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewWebAlarm(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TWebAlarmInstrumentFrame(aName), aParent);
+    return place(new TWebAlarmInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewRecorder(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TRecorderInstrumentFrame(aName), aParent);
+    return place(new TRecorderInstrumentFrame(aName, aParent), aParent);
 }
 
 TInstrumentFrame* TFrameFactory::NewReplay(QWidget* aParent, QObject*, const QString& aName) {
-    return place(new TReplayInstrumentFrame(aName), aParent);
+    return place(new TReplayInstrumentFrame(aName, aParent), aParent);
 }

@@ -91,8 +91,7 @@ bool TInventoryLoader::step(std::chrono::milliseconds budget) {
             const TDeviceSpec& device = fDevices.at(fNext++);
             try {
                 fPerform("load " + device.instrument);
-                const QList<TInstrumentFrame*> panels = fForm.panels();
-                TInstrumentFrame* panel = panels.isEmpty() ? nullptr : panels.last();
+                TInstrumentFrame* panel = fForm.newestPanel();
                 if (!panel || panel->InstrumentName() != device.instrument)
                     throw TError("the instrument did not load");
                 fLoaded << panel;

@@ -8,14 +8,15 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
-#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
+#include "app/panel_tabs.h"
 
 #include "app/capture_writer.h"
+#include "app/control_index.h"
 #include "app/device_list.h"
 #include "app/frame_factory.h"
 #include "app/panel_names.h"
@@ -169,7 +170,7 @@ void TMainForm::buildInstrumentArea() {
     auto* outerLayout = new QVBoxLayout(pArea);
     outerLayout->setContentsMargins(0, 0, 0, 0);
     outerLayout->setSpacing(0);
-    tbPanels = named(new QTabBar(pArea), "tbPanels");
+    tbPanels = named(new TPanelTabs(pArea), "tbPanels");
     tbPanels->setDrawBase(false);
     tbPanels->setExpanding(false);
     tbPanels->setUsesScrollButtons(true);
@@ -217,10 +218,8 @@ void TMainForm::buildInstrumentArea() {
     // The device list stands beside the instrument area; it shows once two devices are loaded.
     spDevices = named(new QSplitter(Qt::Horizontal), "spDevices");
     auto* devices = new TDeviceList([this] { return panels(); });
-    connect(devices, &TDeviceList::panelChosen, this, [this](TInstrumentFrame* aPanel) {
-        for (int i = 0; i < tbPanels->count(); ++i)
-            if (tbPanels->tabData(i).value<QObject*>() == aPanel) showPanel(i);
-    });
+    connect(devices, &TDeviceList::panelChosen, this,
+            [this](TInstrumentFrame* aPanel) { showPanel(tbPanels->indexOf(aPanel)); });
     spDevices->addWidget(devices);
     spDevices->addWidget(pArea);
     spDevices->setStretchFactor(1, 1);
@@ -301,36 +300,33 @@ bool TMainForm::LoadInstrumentFrame(const QString& aName) {
         bReplayRecording->setVisible(TFrameFactory::canReplay(aName));
         return false;
     }
-    lLoadMessage->hide();
-    bReplayRecording->hide();
-    TPanelNames::number(*frame, panels());
-    frame->show();
     addPanel(frame);
     return true;
 }
 
 void TMainForm::bReplayRecordingClick() {
-    TInstrumentFrame* frame = TFrameFactory::NewReplay(pInstrumentList, this, fReplayFamily);
-    lLoadMessage->hide();
-    bReplayRecording->hide();
-    TPanelNames::number(*frame, panels());
-    frame->show();
-    addPanel(frame);
+    addPanel(TFrameFactory::NewReplay(pInstrumentList, this, fReplayFamily));
     subscribe();
 }
 
 void TMainForm::addPanel(TInstrumentFrame* aFrame) {
-    warnAboutSharedPorts(aFrame);
-    tbPanels->addTab(aFrame->InstrumentName());
-    tbPanels->setTabData(tbPanels->count() - 1, QVariant::fromValue(static_cast<QObject*>(aFrame)));
-    tbPanels->setCurrentIndex(tbPanels->count() - 1);
-    tbPanels->setVisible(tbPanels->count() > 1);
-    // A panel taken back (an inventory that failed) takes its tab with it.
-    connect(aFrame, &QObject::destroyed, tbPanels, [this, aFrame] {
-        for (int i = tbPanels->count() - 1; i >= 0; --i)
-            if (tbPanels->tabData(i).value<QObject*>() == aFrame) tbPanels->removeTab(i);
-        tbPanels->setVisible(tbPanels->count() > 1);
+    lLoadMessage->hide();
+    bReplayRecording->hide();
+    TControlIndex& index = TControlIndex::of(*this);
+    TPanelNames::number(*aFrame, [&index, aFrame](const QString& name) {
+        const TInstrumentFrame* holder = index.panel(name);
+        return holder && holder != aFrame;
     });
+    index.addPanel(aFrame);
+    // Panels loaded in a batch wait hidden behind the hidden area: once it shows, the
+    // arrangement shows the ones it wants rather than all of them first.
+    if (pArea->isHidden())
+        if (TInstrumentFrame* previous = tbPanels->panelAt(tbPanels->currentIndex())) previous->hide();
+    aFrame->show();
+    aFrame->recheckSharedPorts();
+    tbPanels->addPanel(aFrame);
+    tbPanels->setVisible(tbPanels->count() > 1);
+    connect(aFrame, &QObject::destroyed, tbPanels, [this] { tbPanels->setVisible(tbPanels->count() > 1); });
     if (!isVisible()) return;
     fitPanel(aFrame);
     // Many panels loaded in one go are arranged, and the newest brought into view, once.
@@ -339,7 +335,7 @@ void TMainForm::addPanel(TInstrumentFrame* aFrame) {
 }
 
 void TMainForm::showPanel(int aIndex) {
-    auto* frame = qobject_cast<TInstrumentFrame*>(tbPanels->tabData(aIndex).value<QObject*>());
+    TInstrumentFrame* frame = tbPanels->panelAt(aIndex);
     if (!frame) return;
     tbPanels->setCurrentIndex(aIndex);
     if (fTabbed)
@@ -371,14 +367,6 @@ void TMainForm::arrangePanels() {
     const Qt::Orientation orientation = plan.beside ? Qt::Horizontal : Qt::Vertical;
     if (spTraffic->orientation() != orientation) spTraffic->setOrientation(orientation);
     fTabbed = plan.tabs;
-    // A tab reads as the automation names its panel: "Pump7", "BDAlarisInfusionPump2".
-    for (int i = 0; i < tbPanels->count(); ++i)
-        if (const auto* panel =
-                qobject_cast<const TInstrumentFrame*>(tbPanels->tabData(i).value<QObject*>())) {
-            const bool plain = panel->objectName() == QString(panel->InstrumentName()).remove(' ');
-            const QString text = plain ? panel->InstrumentName() : panel->objectName();
-            if (tbPanels->tabText(i) != text) tbPanels->setTabText(i, text);
-        }
     const int current = tbPanels->currentIndex();
     for (int i = 0; i < all.size(); ++i) all[i]->setVisible(!fTabbed || i == current || current < 0);
     const int total = plan.beside ? spTraffic->width() : spTraffic->height();
@@ -401,17 +389,6 @@ int TMainForm::trafficMinHeight() const {
 
 void TMainForm::rememberTrafficShare() {
     fTrafficShare[spTraffic->orientation() == Qt::Horizontal ? 1 : 0] = spTraffic->sizes().value(1);
-}
-
-void TMainForm::warnAboutSharedPorts(TInstrumentFrame* aFrame) const {
-    for (const quint16 port : aFrame->defaultPorts())
-        for (const TInstrumentFrame* other : panels())
-            if (other != aFrame && other->defaultPorts().contains(port)) {
-                aFrame->setStatusWarning(QStringLiteral("Warning: port %1 is also the default of %2")
-                                             .arg(port)
-                                             .arg(other->InstrumentName()));
-                return;
-            }
 }
 
 void TMainForm::fitPanel(const TInstrumentFrame* aFrame) {
@@ -515,4 +492,8 @@ void TMainForm::CloseButtonClick() {
 
 QList<TInstrumentFrame*> TMainForm::panels() const {
     return pInstrumentList->findChildren<TInstrumentFrame*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TInstrumentFrame* TMainForm::newestPanel() const {
+    return tbPanels->panelAt(tbPanels->count() - 1);
 }

@@ -17,9 +17,9 @@
 #include "core/ui_backlog.h"
 
 class QSplitter;
-class QTabBar;
 class TInstrumentFrame;
 class TMessageNotification;
+class TPanelTabs;
 class TTrafficView;
 
 // The main window: the instrument list with Load, the instrument area where the
@@ -51,6 +51,8 @@ public:
     void CloseButtonClick();
 
     QList<TInstrumentFrame*> panels() const;
+    // The panel loaded last, of those still loaded; null for none.
+    TInstrumentFrame* newestPanel() const;
     // Appends the lines that are still queued (UI thread).
     void flushTraffic();
     TTrafficView& trafficView() const { return *Memo1; }
@@ -67,7 +69,6 @@ private:
     void scheduleFlush();
     void subscribe();
     void addPanel(TInstrumentFrame* aFrame);
-    void warnAboutSharedPorts(TInstrumentFrame* aFrame) const;
     // Grows the window, within the screen, until the panel shows whole.
     void fitPanel(const TInstrumentFrame* aFrame);
     // Places the window so that its frame takes the rectangle, moved and shrunk onto the screen.
@@ -86,7 +87,7 @@ private:
     QComboBox* cbInstrumentList;
     QPushButton* bLoadInstrument;
     QWidget* pArea;
-    QTabBar* tbPanels;
+    TPanelTabs* tbPanels;
     QSplitter* spTraffic;
     QSplitter* spDevices;
     QScrollArea* sbInstrumentArea;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QList>
+#include <QString>
+#include <functional>
 
 class TInstrumentFrame;
 
@@ -8,5 +9,6 @@ class TInstrumentFrame;
 // next ones get the lowest free number (BDAlarisInfusionPump2, ...).
 class TPanelNames {
 public:
-    static void number(TInstrumentFrame& added, const QList<TInstrumentFrame*>& loaded);
+    // taken: whether another loaded panel has the name.
+    static void number(TInstrumentFrame& added, const std::function<bool(const QString&)>& taken);
 };

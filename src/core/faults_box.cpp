@@ -44,8 +44,29 @@ TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { retu
 
     pFaults = named(new QFrame(this), "pFaults");
     pFaults->setFrameShape(QFrame::StyledPanel);
-    fGrid = new QGridLayout(pFaults);
     layout->addWidget(pFaults);
+    pFaults->hide();
+
+    connect(bFaults, &QToolButton::toggled, this, [this](bool aOpen) {
+        if (aOpen) makeControls();
+        bFaults->setArrowType(aOpen ? Qt::DownArrow : Qt::RightArrow);
+        pFaults->setVisible(aOpen);
+        if (aOpen) QTimer::singleShot(0, this, [this] { scrollIntoView(); });
+    });
+    fValues.refresh();
+}
+
+bool TFaultsBox::isFaultControl(const QString& aName) {
+    static const QStringList names = {
+        "eFaultDelay",    "eFaultDrop",  "eFaultReset",   "cbFaultResetOnce", "cbFaultClose", "eFaultSplit",
+        "eFaultSplitGap", "eFaultMerge", "eFaultGarbage", "eFaultTruncate",   "cbFaultAck",   "cbFaultNoAck",
+        "cbFaultWrongId", "cbFaultNoFS", "cbFaultNoCR",   "cbFaultTwice"};
+    return names.contains(aName);
+}
+
+bool TFaultsBox::makeControls() {
+    if (fGrid) return false;
+    fGrid = new QGridLayout(pFaults);
     eFaultDelay = number("eFaultDelay", QStringLiteral("Delay (ms)"), kMaxMs, 0, 0);
     eFaultDrop = number("eFaultDrop", QStringLiteral("Drop one in"), kMaxCount, 1, 0);
     eFaultReset = number("eFaultReset", QStringLiteral("Reset every"), kMaxCount, 2, 0);
@@ -69,19 +90,13 @@ TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { retu
     cbFaultNoCR = tick("cbFaultNoCR", QStringLiteral("No trailing CR"), 7, 2);
     fHl7Controls = {ackCaption,   cbFaultAck,  cbFaultNoAck, cbFaultWrongId,
                     cbFaultTwice, cbFaultNoFS, cbFaultNoCR};
-    for (QWidget* control : fHl7Controls) control->hide();
+    for (QWidget* control : fHl7Controls) control->setVisible(fHl7);
     // Boxes keep their own width; the room left over goes to the right.
     fGrid->setColumnStretch(4, 1);
-    pFaults->hide();
-
-    connect(bFaults, &QToolButton::toggled, this, [this](bool aOpen) {
-        bFaults->setArrowType(aOpen ? Qt::DownArrow : Qt::RightArrow);
-        pFaults->setVisible(aOpen);
-        if (aOpen) QTimer::singleShot(0, this, [this] { scrollIntoView(); });
-    });
     fValues.watch(this, {eFaultDelay, eFaultDrop, eFaultReset, cbFaultResetOnce, cbFaultClose, eFaultSplit,
                          eFaultSplitGap, eFaultMerge, eFaultGarbage, eFaultTruncate, cbFaultAck, cbFaultNoAck,
                          cbFaultWrongId, cbFaultNoFS, cbFaultNoCR, cbFaultTwice});
+    return true;
 }
 
 void TFaultsBox::scrollIntoView() {
@@ -96,6 +111,7 @@ void TFaultsBox::scrollIntoView() {
 }
 
 void TFaultsBox::showHl7() {
+    fHl7 = true;
     for (QWidget* control : fHl7Controls) control->show();
     fValues.refresh();
 }
@@ -118,6 +134,8 @@ QCheckBox* TFaultsBox::tick(const char* aName, const QString& aCaption, int aRow
 
 TFaultProfile TFaultsBox::read() const {
     TFaultProfile profile;
+    // Not made yet: every fault is off.
+    if (!fGrid) return profile;
     profile.delayMs = value(eFaultDelay);
     profile.dropEvery = value(eFaultDrop);
     profile.resetEvery = value(eFaultReset);
@@ -128,7 +146,7 @@ TFaultProfile TFaultsBox::read() const {
     profile.mergeCount = value(eFaultMerge);
     profile.garbageBytes = value(eFaultGarbage);
     profile.truncateBytes = value(eFaultTruncate);
-    if (!cbFaultAck->isHidden()) {
+    if (fHl7) {
         if (cbFaultAck->currentText() != kAsBuilt) profile.ackCode = cbFaultAck->currentText();
         profile.noAck = cbFaultNoAck->isChecked();
         profile.wrongControlId = cbFaultWrongId->isChecked();

@@ -15,12 +15,18 @@ class QToolButton;
 
 // The "Faults" group of a panel: folded away and off until a user opens it and
 // turns a fault on. Connection threads read the profile whole with profile(),
-// so a change reaches the next reply and never half of one.
+// so a change reaches the next reply and never half of one. Its controls are made
+// when it first opens, or when the automation names one: most panels of a ward never
+// play a fault.
 class TFaultsBox : public QWidget {
     Q_OBJECT
 public:
     explicit TFaultsBox(QWidget* parent = nullptr);
 
+    // Whether the name is one of the group's controls, made or not.
+    static bool isFaultControl(const QString& aName);
+    // Makes the controls if they are not made yet; returns whether it made them now.
+    bool makeControls();
     // Shows the HL7 faults too.
     void showHl7();
     // Any thread.
@@ -34,24 +40,26 @@ private:
 
     QToolButton* bFaults;
     QFrame* pFaults;
-    QGridLayout* fGrid;
-    QLineEdit* eFaultDelay;
-    QLineEdit* eFaultDrop;
-    QLineEdit* eFaultReset;
-    QCheckBox* cbFaultResetOnce;
-    QCheckBox* cbFaultClose;
-    QLineEdit* eFaultSplit;
-    QLineEdit* eFaultSplitGap;
-    QLineEdit* eFaultMerge;
-    QLineEdit* eFaultGarbage;
-    QLineEdit* eFaultTruncate;
-    // Hidden until showHl7().
+    bool fHl7 = false;
+    // Null until makeControls().
+    QGridLayout* fGrid = nullptr;
+    QLineEdit* eFaultDelay = nullptr;
+    QLineEdit* eFaultDrop = nullptr;
+    QLineEdit* eFaultReset = nullptr;
+    QCheckBox* cbFaultResetOnce = nullptr;
+    QCheckBox* cbFaultClose = nullptr;
+    QLineEdit* eFaultSplit = nullptr;
+    QLineEdit* eFaultSplitGap = nullptr;
+    QLineEdit* eFaultMerge = nullptr;
+    QLineEdit* eFaultGarbage = nullptr;
+    QLineEdit* eFaultTruncate = nullptr;
+    // Hidden unless showHl7().
     QList<QWidget*> fHl7Controls;
-    QComboBox* cbFaultAck;
-    QCheckBox* cbFaultNoAck;
-    QCheckBox* cbFaultWrongId;
-    QCheckBox* cbFaultNoFS;
-    QCheckBox* cbFaultNoCR;
-    QCheckBox* cbFaultTwice;
+    QComboBox* cbFaultAck = nullptr;
+    QCheckBox* cbFaultNoAck = nullptr;
+    QCheckBox* cbFaultWrongId = nullptr;
+    QCheckBox* cbFaultNoFS = nullptr;
+    QCheckBox* cbFaultNoCR = nullptr;
+    QCheckBox* cbFaultTwice = nullptr;
     TPanelValues<TFaultProfile> fValues;
 };

@@ -1,6 +1,7 @@
 #include "core/instrument_frame.h"
 
 #include <QChildEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -62,18 +63,11 @@ QString listening(const QHostAddress& address, quint16 port, int count) {
         .arg(TLocalAddress::withPort(address, port), clients(count));
 }
 
-// Every panel alive, for the shared-port warnings (UI thread).
-QList<TInstrumentFrame*>& livePanels() {
-    static QList<TInstrumentFrame*> panels;
+// The panels by the ports they listen on, as last checked (UI thread): a warning weighs a
+// panel against those on its ports only, so a ward of a thousand costs no more per panel.
+QHash<quint16, QList<TInstrumentFrame*>>& panelsByPort() {
+    static QHash<quint16, QList<TInstrumentFrame*>> panels;
     return panels;
-}
-
-// Whether two address texts may meet: either is every address, or both are one.
-bool addressesMeet(const QString& aFirst, const QString& aSecond) {
-    if (aFirst.isEmpty() || aSecond.isEmpty()) return true;
-    const QHostAddress first(aFirst), second(aSecond);
-    if (first.isNull() || second.isNull()) return aFirst == aSecond;
-    return first.isEqual(second, QHostAddress::TolerantConversion);
 }
 
 // "STAMP MESSAGE". The reply that a panel keeps and its connections send within one
@@ -162,11 +156,13 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
 
     // toggled, not clicked: a tick set from code runs the handler as well.
     onEvent(cbEnabled, &QCheckBox::toggled, [this] { cbEnabledClick(); });
-    livePanels().append(this);
 }
 
 TInstrumentFrame::~TInstrumentFrame() {
-    livePanels().removeOne(this);
+    // Warnings about this panel go with it.
+    const QList<quint16> ports = fClaim.ports;
+    claimPorts({}, {});
+    recheckWarned(ports);
 }
 
 void TInstrumentFrame::addLocalAddress(QWidget* aParent, QPoint aCaptionAt, QRect aBox,
@@ -335,10 +331,10 @@ QList<quint16> TInstrumentFrame::defaultPorts() const {
         TPortSources found;
         for (TTcpServer* server : findChildren<TTcpServer*>()) found.servers << server;
         for (TSocketPort* port : findChildren<TSocketPort*>()) found.socketPorts << port;
+        // A panel still being made may not have its listener yet; a client never gets one,
+        // and is looked at again, at little cost.
+        if (found.servers.isEmpty() && found.socketPorts.isEmpty()) return {};
         found.box = findChild<QLineEdit*>(QStringLiteral("ePort"));
-        // A panel still being made may not have its listener yet; once placed, it has all it gets.
-        const bool complete = !found.servers.isEmpty() || !found.socketPorts.isEmpty() || parentWidget();
-        if (!complete) return {};
         fPortSources = std::move(found);
     }
     QList<quint16> ports;
@@ -357,12 +353,28 @@ QList<quint16> TInstrumentFrame::defaultPorts() const {
     return ports;
 }
 
+bool TInstrumentFrame::TPortClaim::meets(const TPortClaim& aOther) const {
+    // An empty address is every address.
+    if (address.isEmpty() || aOther.address.isEmpty()) return true;
+    if (parsed.isNull() || aOther.parsed.isNull()) return address == aOther.address;
+    return parsed.isEqual(aOther.parsed, QHostAddress::TolerantConversion);
+}
+
+void TInstrumentFrame::claimPorts(const QList<quint16>& aPorts, const QString& aAddress) {
+    for (const quint16 port : std::as_const(fClaim.ports)) {
+        auto found = panelsByPort().find(port);
+        if (found == panelsByPort().end()) continue;
+        found->removeOne(this);
+        if (found->isEmpty()) panelsByPort().erase(found);
+    }
+    for (const quint16 port : aPorts) panelsByPort()[port].append(this);
+    fClaim = {aPorts, aAddress, QHostAddress(aAddress)};
+}
+
 QString TInstrumentFrame::sharedPortWarning() const {
-    const QString address = localAddress();
-    for (const quint16 port : defaultPorts())
-        for (const TInstrumentFrame* other : livePanels())
-            if (other != this && other->defaultPorts().contains(port) &&
-                addressesMeet(address, other->localAddress()))
+    for (const quint16 port : fClaim.ports)
+        for (const TInstrumentFrame* other : panelsByPort().value(port))
+            if (other != this && fClaim.meets(other->fClaim))
                 return QStringLiteral("Warning: port %1 is also the default of %2")
                     .arg(port)
                     .arg(other->InstrumentName());
@@ -370,10 +382,17 @@ QString TInstrumentFrame::sharedPortWarning() const {
 }
 
 void TInstrumentFrame::recheckSharedPorts() {
+    const QList<quint16> before = fClaim.ports;
+    claimPorts(defaultPorts(), localAddress());
     setStatusWarning(sharedPortWarning());
-    for (TInstrumentFrame* other : livePanels())
-        if (other != this && !other->fStatusWarning.isEmpty())
-            other->setStatusWarning(other->sharedPortWarning());
+    recheckWarned(before + fClaim.ports);
+}
+
+void TInstrumentFrame::recheckWarned(const QList<quint16>& aPorts) {
+    for (const quint16 port : aPorts)
+        for (TInstrumentFrame* other : panelsByPort().value(port))
+            if (other != this && !other->fStatusWarning.isEmpty())
+                other->setStatusWarning(other->sharedPortWarning());
 }
 
 void TInstrumentFrame::setStatusWarning(const QString& aWarning) {

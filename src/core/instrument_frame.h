@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -62,6 +63,9 @@ public:
     QList<quint16> defaultPorts() const;
     // A warning that stays in the status line, such as a port another panel uses.
     void setStatusWarning(const QString& aWarning);
+    // Warns when another panel may listen on this one's port at its address, and takes
+    // back the warnings this one's old port or address caused; as a port or address changes.
+    void recheckSharedPorts();
     // Any thread: reports the error, named after the instrument, and keeps it
     // as the status line's last error.
     void reportError(const QString& aText);
@@ -126,10 +130,18 @@ protected:
     QLineEdit* eLocalAddress = nullptr;
 
 private:
-    // Two panels clash when they may listen on one port at one address.
+    // The ports a panel listens on and the address, as last checked.
+    struct TPortClaim {
+        QList<quint16> ports;
+        QString address;
+        QHostAddress parsed;
+        // Two panels clash when they may listen on one port at one address.
+        bool meets(const TPortClaim& aOther) const;
+    };
+    void claimPorts(const QList<quint16>& aPorts, const QString& aAddress);
     QString sharedPortWarning() const;
-    // This panel's warning and every warning shown, anew.
-    void recheckSharedPorts();
+    // The warnings shown by panels on these ports, anew.
+    void recheckWarned(const QList<quint16>& aPorts);
 
     struct TStatusSource {
         const QObject* component = nullptr;
@@ -144,6 +156,7 @@ private:
     QString fLastError;
     QString fLogName;
     TFaultsBox* fFaults = nullptr;
+    TPortClaim fClaim;
     // What defaultPorts() reads, found on its first call, once the panel is built.
     struct TPortSources {
         QList<QPointer<TTcpServer>> servers;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QSvgRenderer>
 #include <QWidget>
+
+class QSvgRenderer;
 
 // Shows an SVG picture centred and scaled proportionally to fit.
 class TPictureBox : public QWidget {
@@ -12,12 +13,13 @@ public:
 
     void setSource(const QString& resourcePath);
     QString source() const { return fSource; }
-    bool hasPicture() const { return fRenderer.isValid(); }
+    bool hasPicture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString fSource;
-    QSvgRenderer fRenderer;
+    // Boxes of one picture share it, read once: a ward has six hundred pumps (UI thread).
+    QSvgRenderer* fRenderer = nullptr;
 };

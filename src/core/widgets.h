@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <initializer_list>
 #include <utility>
@@ -33,6 +35,17 @@ T* make(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
         widget->move(geometry.topLeft());
     }
     return widget;
+}
+
+// A list whose edit field takes any text, showing the first item. Given its field
+// directly, the list makes its popup when it first opens rather than now.
+inline QComboBox* editableList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
+    auto* box = make<QComboBox>(parent, name, geometry);
+    box->setLineEdit(new QLineEdit(box));
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(items);
+    box->setCurrentIndex(0);
+    return box;
 }
 
 inline QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {

@@ -14,12 +14,7 @@ namespace {
 constexpr int kRowHeight = 26;
 
 QComboBox* list(const QString& name, const QStringList& items, QWidget* parent, int x, int y, int width) {
-    auto* box = make<QComboBox>(parent, qPrintable(name), QRect(x, y, width, 22));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems(items);
-    box->setCurrentIndex(0);
-    return box;
+    return editableList(parent, qPrintable(name), QRect(x, y, width, 22), items);
 }
 
 // The item the text of a list with an edit field stands for; -1 when it is none of them.

@@ -70,11 +70,8 @@ void TCapsuleInstrumentFrame::buildBody() {
                 make<QLineEdit>(area, row.name, QRect(120, y, 120, 22), QString::fromLatin1(row.value));
         y += 28;
     }
-    cbAlarmType = make<QComboBox>(area, "cbAlarmType", QRect(120, 44 + 2 * 28, 120, 22));
-    cbAlarmType->setEditable(true);
-    cbAlarmType->setInsertPolicy(QComboBox::NoInsert);
-    cbAlarmType->addItems({QStringLiteral("NM"), QStringLiteral("ST")});
-    cbAlarmType->setCurrentIndex(0);
+    cbAlarmType = editableList(area, "cbAlarmType", QRect(120, 44 + 2 * 28, 120, 22),
+                               {QStringLiteral("NM"), QStringLiteral("ST")});
 
     bStartAlarm =
         make<QPushButton>(area, "bStartAlarm", QRect(40, y + 4, 96, 25), QStringLiteral("Start Alarm"));

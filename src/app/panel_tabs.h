@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QSize>
+#include <QString>
+#include <QTabBar>
+
+class TInstrumentFrame;
+
+// The tab row over the instrument area: a tab for each panel, read as the automation
+// names it ("Pump7", "BDAlarisInfusionPump2"), that follows a rename and goes with its panel.
+// Qt measures every tab again whenever one is added or renamed; sizes kept by text spare
+// a ward of a thousand panels a million measurements.
+class TPanelTabs : public QTabBar {
+    Q_OBJECT
+public:
+    explicit TPanelTabs(QWidget* parent = nullptr);
+
+    // Adds the panel's tab at the end and makes it current.
+    void addPanel(TInstrumentFrame* aPanel);
+    TInstrumentFrame* panelAt(int aIndex) const;
+    // -1 when the panel has no tab.
+    int indexOf(const QObject* aPanel) const;
+
+protected:
+    QSize tabSizeHint(int aIndex) const override;
+    QSize minimumTabSizeHint(int aIndex) const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    static QString textOf(const TInstrumentFrame& aPanel);
+
+    mutable QHash<QString, QSize> fSizes;
+};
