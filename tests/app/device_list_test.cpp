@@ -193,4 +193,10 @@ TEST_F(DeviceList, ControlsAreFoundAfterRenamesLateControlsAndPanelsGone) {
     EXPECT_EQ(index.control("ePort"), second->findChild<QLineEdit*>("ePort"));
     EXPECT_THROW(index.control("Bed1.ePort"), TError);
     EXPECT_EQ(index.control("bLoadInstrument")->objectName(), "bLoadInstrument");
+    // Fault controls no one has opened are made when an action names one.
+    second->faults();
+    EXPECT_EQ(second->findChild<QLineEdit*>("eFaultDelay"), nullptr);
+    QWidget* delay = index.control("Axis.eFaultDelay");
+    EXPECT_EQ(delay, second->findChild<QLineEdit*>("eFaultDelay"));
+    EXPECT_NE(delay, nullptr);
 }

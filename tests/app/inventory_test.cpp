@@ -372,6 +372,8 @@ TEST_F(InventoryLoading, DevicesOptionLoadsTheFileInTheRealProgram) {
     EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
     EXPECT_TRUE(good.out.contains("Pump1.eSerialNumber1 edit SN-1\n")) << good.out.right(2000).toStdString();
     EXPECT_TRUE(good.out.contains("Pump2.ePort edit 6102\n"));
+    // Listed as a user finds them, though no one opened the Faults.
+    EXPECT_TRUE(good.out.contains("Pump2.eFaultDelay edit \n"));
 
     const QString bad = write("devices:\n  - instrument: Axis\n  - instrument: Axis\n");
     const TTessalyProcess::TResult refused = TTessalyProcess::run({"--headless", "--devices", bad, "--list"});

@@ -317,6 +317,9 @@ TEST_F(MainForm, APanelWhoseDefaultPortIsTakenByAnotherSaysSo) {
     EXPECT_EQ(panels[1]->findChild<QLabel*>("lConnection")->text(),
               "Warning: port 5020 is also the default of Tetronik Oscar");
     EXPECT_EQ(panels[2]->findChild<QLabel*>("lConnection")->text(), "");
+    // The warning goes with the panel it named.
+    delete panels[0];
+    EXPECT_EQ(panels[1]->findChild<QLabel*>("lConnection")->text(), "");
 }
 
 TEST_F(MainForm, TheWindowRemembersItsGeometry) {
@@ -451,4 +454,13 @@ TEST_F(MainForm, ATabReadsAsTheAutomationNamesItsPanel) {
     auto* tabs = form->findChild<QTabBar*>("tbPanels");
     EXPECT_TRUE(waitUntil([&] { return tabs->count() == 2 && tabs->tabText(1) == "Axis2"; }));
     EXPECT_EQ(tabs->tabText(0), "Axis");
+    // A name given later, as an inventory gives it, and a tab that goes with its panel.
+    form->panels().at(1)->setDeviceName("Bed12");
+    EXPECT_EQ(tabs->tabText(1), "Bed12");
+    const int wide = tabs->tabRect(1).width();
+    form->panels().at(1)->setDeviceName("Bed12 of the east wing");
+    EXPECT_GT(tabs->tabRect(1).width(), wide);
+    delete form->panels().at(0);
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), "Bed12 of the east wing");
 }

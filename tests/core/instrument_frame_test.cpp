@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
+#include "core/faults_box.h"
 #include "core/picture_box.h"
 #include "fake_client.h"
 #include "fake_server.h"
@@ -169,4 +172,22 @@ TEST(InstrumentFrame, StatusLineFollowsAWatchedClientPort) {
         << status().toStdString();
     port->close();
     EXPECT_EQ(status(), "Not connected");
+}
+
+TEST(InstrumentFrame, FaultControlsAreMadeWhenTheGroupFirstOpens) {
+    TInstrumentFrame frame("Dedalus Ormaweb");
+    TFaultsBox* faults = frame.faults(true);
+    // Folded and never opened, the group plays nothing and holds no controls.
+    EXPECT_EQ(frame.findChild<QLineEdit*>("eFaultDelay"), nullptr);
+    EXPECT_EQ(faults->profile().delayMs, 0);
+    frame.findChild<QToolButton*>("bFaults")->click();
+    auto* delay = frame.findChild<QLineEdit*>("eFaultDelay");
+    ASSERT_NE(delay, nullptr);
+    delay->setText("250");
+    EXPECT_EQ(faults->profile().delayMs, 250);
+    // The HL7 faults asked for before the controls existed are there.
+    EXPECT_FALSE(frame.findChild<QComboBox*>("cbFaultAck")->isHidden());
+    frame.findChild<QComboBox*>("cbFaultAck")->setCurrentText("AE");
+    EXPECT_EQ(faults->profile().ackCode, "AE");
+    EXPECT_FALSE(faults->makeControls());
 }
