@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
-#include "app/panel_tabs.h"
 
 #include "app/capture_writer.h"
 #include "app/control_index.h"
 #include "app/device_list.h"
 #include "app/frame_factory.h"
 #include "app/panel_names.h"
+#include "app/panel_tabs.h"
 #include "app/preselection.h"
 #include "app/traffic_journal.h"
 #include "app/traffic_view.h"
