@@ -1,6 +1,7 @@
 #include "core/instrument_frame.h"
 
 #include <QChildEvent>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
@@ -237,14 +238,22 @@ void TInstrumentFrame::ScriviFault(const QString& aFault, const QByteArray& aByt
 void TInstrumentFrame::setAutomationName(const QString& aName, int aNumber) {
     setObjectName(aName);
     fLogName = QStringLiteral("%1 %2").arg(FInstrumentName).arg(aNumber);
-    lInstrumentName->setText(QStringLiteral("%1  (%2)").arg(FInstrumentName, aName));
-    lInstrumentName->adjustSize();
+    showName(aName);
 }
 
 void TInstrumentFrame::setDeviceName(const QString& aName) {
     setObjectName(aName);
     fLogName = QStringLiteral("%1 %2").arg(FInstrumentName, aName);
-    lInstrumentName->setText(QStringLiteral("%1  (%2)").arg(FInstrumentName, aName));
+    showName(aName);
+}
+
+void TInstrumentFrame::showName(const QString& aName) {
+    // On a narrow panel the instrument's name gives way, so the device's own stays whole.
+    const QString own = QStringLiteral("  (%1)").arg(aName);
+    const QFontMetrics metrics(lInstrumentName->font());
+    const int room = width() - lInstrumentName->x() - 8 - metrics.horizontalAdvance(own);
+    lInstrumentName->setText(metrics.elidedText(FInstrumentName, Qt::ElideRight, std::max(room, 0)) + own);
+    lInstrumentName->setToolTip(FInstrumentName + own);
     lInstrumentName->adjustSize();
 }
 

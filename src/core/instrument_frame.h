@@ -131,6 +131,8 @@ protected:
 
 private:
     // The ports a panel listens on and the address, as last checked.
+    // The header: the instrument's name, then the panel's own in brackets.
+    void showName(const QString& aName);
     struct TPortClaim {
         QList<quint16> ports;
         QString address;

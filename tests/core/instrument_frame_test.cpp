@@ -191,3 +191,18 @@ TEST(InstrumentFrame, FaultControlsAreMadeWhenTheGroupFirstOpens) {
     EXPECT_EQ(faults->profile().ackCode, "AE");
     EXPECT_FALSE(faults->makeControls());
 }
+
+TEST(InstrumentFrame, ANarrowPanelKeepsItsDeviceNameWholeInTheHeader) {
+    TInstrumentFrame frame("QualcommLife Capsule Smartlinx");
+    auto* header = frame.findChild<QLabel*>("lInstrumentName");
+    // The instrument's name gives way to the device's own where the panel is narrow.
+    for (const auto& [width, elided] : {std::pair{690, false}, std::pair{277, true}}) {
+        frame.setFixedWidth(width);
+        frame.setDeviceName("Capsule20");
+        const std::string text = header->text().toStdString();
+        EXPECT_TRUE(header->text().endsWith("  (Capsule20)")) << text;
+        EXPECT_EQ(header->text().contains(u'\u2026'), elided) << text;
+        EXPECT_LE(header->geometry().right(), width) << text;
+        EXPECT_EQ(header->toolTip(), "QualcommLife Capsule Smartlinx  (Capsule20)");
+    }
+}
