@@ -318,11 +318,9 @@ void TMainForm::addPanel(TInstrumentFrame* aFrame) {
         return holder && holder != aFrame;
     });
     index.addPanel(aFrame);
-    // Panels loaded in a batch wait hidden behind the hidden area: once it shows, the
-    // arrangement shows the ones it wants rather than all of them first.
-    if (pArea->isHidden())
-        if (TInstrumentFrame* previous = tbPanels->panelAt(tbPanels->currentIndex())) previous->hide();
-    aFrame->show();
+    // Panels loaded in a batch, behind the hidden area, stay hidden, never made visible:
+    // once the area shows, the arrangement shows the ones it wants.
+    aFrame->setVisible(!pArea->isHidden());
     aFrame->recheckSharedPorts();
     tbPanels->addPanel(aFrame);
     tbPanels->setVisible(tbPanels->count() > 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRect>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 // Gives a new control its name, the one tests and the automation find it by.
@@ -22,6 +24,17 @@ inline QRect at(int x, int y) {
     return QRect(x, y, 0, 0);
 }
 
+// The size a new label needs for its text. Shaping text is the dearest part of making a
+// panel, and a ward makes the same captions a thousand times over (UI thread).
+inline QSize textSize(QLabel* label) {
+    static QHash<QString, QSize> sizes;
+    label->ensurePolished();
+    const QString key = label->font().key() + QChar(0) + label->text();
+    if (const auto found = sizes.constFind(key); found != sizes.cend()) return *found;
+    if (sizes.size() >= 4096) sizes.clear();
+    return *sizes.insert(key, label->sizeHint());
+}
+
 // A new named control at a fixed place in its parent. Extra arguments go to the
 // control's constructor ahead of the parent (a caption, a text).
 template <class T, class... Args>
@@ -30,10 +43,13 @@ T* make(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
     if (name) widget->setObjectName(QLatin1String(name));
     if (geometry.isValid()) {
         widget->setGeometry(geometry);
-    } else {
-        widget->adjustSize();
-        widget->move(geometry.topLeft());
+        return widget;
     }
+    if constexpr (std::is_same_v<T, QLabel>)
+        widget->resize(textSize(widget));
+    else
+        widget->adjustSize();
+    widget->move(geometry.topLeft());
     return widget;
 }
 
