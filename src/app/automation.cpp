@@ -13,7 +13,6 @@
 #include "app/inventory_loader.h"
 #include "app/main_form.h"
 #include "app/traffic_journal.h"
-#include "core/faults_box.h"
 #include "core/instrument_frame.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -317,9 +316,9 @@ QList<std::array<QString, 3>> TAutomation::controlRows(const TMainForm& form) {
                          TControlDriver::value(control)});
     };
     add(QString(), &form, true);
-    for (const TInstrumentFrame* panel : form.panels()) {
+    for (TInstrumentFrame* panel : form.panels()) {
         // Listed as a user would find them, fault controls included.
-        if (auto* faults = panel->findChild<TFaultsBox*>()) faults->makeControls();
+        panel->makeFaultControls();
         add(panel->objectName() + '.', panel, false);
     }
     return rows;

@@ -46,17 +46,19 @@ TControlIndex& TControlIndex::of(TMainForm& form) {
 
 void TControlIndex::addPanel(TInstrumentFrame* panel) {
     const auto file = [this, panel](const QString& name) {
-        // A name another panel holds stays that panel's.
-        if (fPanels.value(fPanelNames.value(panel)) == panel) fPanels.remove(fPanelNames.value(panel));
+        forget(panel);
         fPanelNames.insert(panel, name);
+        // A name another panel holds stays that panel's.
         if (!fPanels.contains(name)) fPanels.insert(name, panel);
     };
     file(panel->objectName());
     connect(panel, &QObject::objectNameChanged, this, file);
-    connect(panel, &QObject::destroyed, this, [this, panel] {
-        if (fPanels.value(fPanelNames.value(panel)) == panel) fPanels.remove(fPanelNames.value(panel));
-        fPanelNames.remove(panel);
-    });
+    connect(panel, &QObject::destroyed, this, [this, panel] { forget(panel); });
+}
+
+void TControlIndex::forget(const TInstrumentFrame* panel) {
+    const QString name = fPanelNames.take(panel);
+    if (fPanels.value(name) == panel) fPanels.remove(name);
 }
 
 TInstrumentFrame* TControlIndex::panel(const QString& name) const {
@@ -74,9 +76,10 @@ QWidget* TControlIndex::controlOf(TInstrumentFrame* panel, const QString& name, 
     TNames names;
     collect(panel, names, false);
     // Fault controls are made when first wanted.
-    if (!names.contains(name) && TFaultsBox::isFaultControl(name))
-        if (auto* faults = panel->findChild<TFaultsBox*>(); faults && faults->makeControls())
-            collect(faults, names, false);
+    if (!names.contains(name) && TFaultsBox::isFaultControl(name) && panel->makeFaultControls()) {
+        names.clear();
+        collect(panel, names, false);
+    }
     if (found == fControls.cend())
         connect(panel, &QObject::destroyed, this, [this, panel] { fControls.remove(panel); });
     fControls.insert(panel, names);

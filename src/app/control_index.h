@@ -33,6 +33,7 @@ public:
 private:
     explicit TControlIndex(TMainForm& form);
     using TNames = QHash<QString, QPointer<QWidget>>;
+    void forget(const TInstrumentFrame* panel);
     QWidget* windowControl(const QString& name, bool lookAgain);
 
     TMainForm& fForm;

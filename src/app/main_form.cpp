@@ -323,8 +323,6 @@ void TMainForm::addPanel(TInstrumentFrame* aFrame) {
     aFrame->setVisible(!pArea->isHidden());
     aFrame->recheckSharedPorts();
     tbPanels->addPanel(aFrame);
-    tbPanels->setVisible(tbPanels->count() > 1);
-    connect(aFrame, &QObject::destroyed, tbPanels, [this] { tbPanels->setVisible(tbPanels->count() > 1); });
     if (!isVisible()) return;
     fitPanel(aFrame);
     // Many panels loaded in one go are arranged, and the newest brought into view, once.

@@ -37,6 +37,16 @@ int TPanelTabs::indexOf(const QObject* aPanel) const {
     return -1;
 }
 
+void TPanelTabs::tabInserted(int aIndex) {
+    QTabBar::tabInserted(aIndex);
+    setVisible(count() > 1);
+}
+
+void TPanelTabs::tabRemoved(int aIndex) {
+    QTabBar::tabRemoved(aIndex);
+    setVisible(count() > 1);
+}
+
 QSize TPanelTabs::tabSizeHint(int aIndex) const {
     const QString text = tabText(aIndex);
     auto found = fSizes.constFind(text);

@@ -23,6 +23,9 @@ public:
     int indexOf(const QObject* aPanel) const;
 
 protected:
+    // The row shows from the second tab on.
+    void tabInserted(int aIndex) override;
+    void tabRemoved(int aIndex) override;
     QSize tabSizeHint(int aIndex) const override;
     QSize minimumTabSizeHint(int aIndex) const override;
     void changeEvent(QEvent* event) override;

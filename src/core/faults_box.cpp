@@ -57,11 +57,8 @@ TFaultsBox::TFaultsBox(QWidget* parent) : QWidget(parent), fValues([this] { retu
 }
 
 bool TFaultsBox::isFaultControl(const QString& aName) {
-    static const QStringList names = {
-        "eFaultDelay",    "eFaultDrop",  "eFaultReset",   "cbFaultResetOnce", "cbFaultClose", "eFaultSplit",
-        "eFaultSplitGap", "eFaultMerge", "eFaultGarbage", "eFaultTruncate",   "cbFaultAck",   "cbFaultNoAck",
-        "cbFaultWrongId", "cbFaultNoFS", "cbFaultNoCR",   "cbFaultTwice"};
-    return names.contains(aName);
+    // Every control of the group is named so.
+    return aName.startsWith(QLatin1String("eFault")) || aName.startsWith(QLatin1String("cbFault"));
 }
 
 bool TFaultsBox::makeControls() {

@@ -452,6 +452,10 @@ QSize TInstrumentFrame::wholeSize() const {
                 2 * frameWidth()};
 }
 
+bool TInstrumentFrame::makeFaultControls() {
+    return fFaults && fFaults->makeControls();
+}
+
 TFaultsBox* TInstrumentFrame::faults(bool aHl7) {
     if (!fFaults) {
         fFaults = new TFaultsBox(pMain);

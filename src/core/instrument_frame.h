@@ -86,6 +86,9 @@ public:
     QString lastError() const;
     // The panel's one "Faults" group, made under the body on first use; hl7 shows its HL7 faults.
     TFaultsBox* faults(bool aHl7 = false);
+    // Makes the Faults group's controls, if the panel has the group and they are not made
+    // yet; returns whether it made them now.
+    bool makeFaultControls();
     // The text of the address box (UI thread): where a listener listens or a client
     // connects from; empty for any.
     QString localAddress() const;
