@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/capture_writer.h"
+#include "lab/capture_writer.h"
 
 namespace {
 

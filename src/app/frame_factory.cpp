@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/instrument_frame.h"
+#include "core/panel_catalog.h"
 #include "core/string_utils.h"
 #include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
@@ -66,7 +67,24 @@ const TFactoryRow* findRow(const QString& aInstrumentName) {
     return nullptr;
 }
 
+class TFactoryCatalog : public TPanelCatalog {
+public:
+    TInstrumentFrame* newPanel(const QString& aName, QWidget* aParent, QObject* AOwner) const override {
+        return TFrameFactory::NewInstrumentFrame(aName, aParent, AOwner);
+    }
+    bool simulates(const QString& aName) const override { return TFrameFactory::hasSimulator(aName); }
+    bool replays(const QString& aFamily) const override { return TFrameFactory::canReplay(aFamily); }
+    TInstrumentFrame* newReplay(const QString& aFamily, QWidget* aParent, QObject* AOwner) const override {
+        return TFrameFactory::NewReplay(aParent, AOwner, aFamily);
+    }
+};
+
 }  // namespace
+
+const TPanelCatalog& TFrameFactory::catalog() {
+    static const TFactoryCatalog catalog;
+    return catalog;
+}
 
 TInstrumentFrame* TFrameFactory::NewInstrumentFrame(const QString& aInstrumentName, QWidget* aParent,
                                                     QObject* AOwner) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class TInstrumentFrame;
+class TPanelCatalog;
 
 // Turns an instrument name into a new simulator panel placed in a container.
 class TFrameFactory {
@@ -13,6 +14,9 @@ public:
     // The new panel, or nullptr when the name (compared exactly) has no simulator.
     static TInstrumentFrame* NewInstrumentFrame(const QString& aInstrumentName, QWidget* aParent,
                                                 QObject* AOwner = nullptr);
+
+    // The table as the window and the inventory ask for it.
+    static const TPanelCatalog& catalog();
 
     // The compared names, in table order.
     static QStringList names();

@@ -4,11 +4,11 @@
 #include <QHostAddress>
 #include <cstdio>
 
-#include "app/automation.h"
-#include "app/capture_writer.h"
-#include "app/control_server.h"
-#include "app/counting_dialogs.h"
-#include "app/junit_report.h"
+#include "lab/automation.h"
+#include "lab/capture_writer.h"
+#include "lab/control_server.h"
+#include "lab/counting_dialogs.h"
+#include "lab/junit_report.h"
 
 namespace {
 

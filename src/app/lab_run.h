@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/command_line.h"
-#include "app/traffic_journal.h"
+#include "lab/traffic_journal.h"
 
 class TAutomation;
 class TCaptureWriter;

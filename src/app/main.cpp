@@ -4,18 +4,20 @@
 #include <cstdio>
 
 #include "app/application.h"
-#include "app/automation.h"
 #include "app/command_line.h"
-#include "app/counting_dialogs.h"
-#include "app/headless_dialogs.h"
+#include "app/frame_factory.h"
 #include "app/help_text.h"
 #include "app/lab_run.h"
-#include "app/main_form.h"
-#include "app/shutdown_signals.h"
-#include "app/widget_dialogs.h"
+#include "app/memory_settings.h"
 #include "core/wait_form.h"
+#include "lab/automation.h"
+#include "lab/counting_dialogs.h"
+#include "lab/headless_dialogs.h"
+#include "lab/shutdown_signals.h"
 #include "platform/app_context.h"
 #include "platform/descriptor_limit.h"
+#include "window/main_form.h"
+#include "window/widget_dialogs.h"
 
 namespace {
 
@@ -82,7 +84,8 @@ int main(int argc, char* argv[]) {
     const TCountingDialogs& counted = *dialogs;
     TDialogs::install(std::move(dialogs));
 
-    TMainForm mainForm;
+    TMemorySettings::apply();
+    TMainForm mainForm(TFrameFactory::catalog());
     TfrmWait waitForm;
     TLabRun lab(commandLine, mainForm, counted);
     if (const QString problem = lab.start(); !problem.isEmpty()) {

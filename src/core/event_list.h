@@ -31,7 +31,7 @@ public:
     explicit TEventList(QWidget* parent = nullptr);
     ~TEventList() override;
 
-    // The bounds every list made from now on takes; the window sets them from its settings.
+    // The bounds every list made from now on takes; the program sets them from its settings.
     static void setDefaultCapacity(int aLines);
     static int defaultCapacity();
     static void setDefaultMaxBytes(qint64 aBytes);

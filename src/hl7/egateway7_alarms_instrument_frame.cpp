@@ -1,6 +1,6 @@
 #include "hl7/egateway7_alarms_instrument_frame.h"
 
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "core/widgets.h"
 #include "hl7/egateway7_logs.h"
 #include "hl7/mllp.h"
@@ -83,17 +83,17 @@ void TeGateway7AlarmsInstrumentFrame::buildBody() {
     }
 }
 
-THl7ClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, bool aAlarm) {
+TClientChannel* TeGateway7AlarmsInstrumentFrame::newPort(const char* name, bool aAlarm) {
     QLineEdit* portBox = aAlarm ? ePort : eResultPort;
     // Sent messages, the query answer included, are shown with the port's prefix.
     const QString prefix = aAlarm ? QStringLiteral("Alarm:") : QStringLiteral("result:");
-    auto* port = new THl7ClientChannel(
-        [this] { return eIP->text(); }, [portBox] { return portBox->text(); },
-        [this, prefix](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
-                       quint16 aPort) {
-            ScriviMemo(aRX ? aMessage : prefix + aMessage, aRX, aBytes, aAddress, aPort);
-        },
-        this);
+    auto* port =
+        new TClientChannel([this] { return eIP->text(); }, [portBox] { return portBox->text(); },
+                           [this, prefix](const QString& aMessage, bool aRX, const QByteArray& aBytes,
+                                          const QString& aAddress, quint16 aPort) {
+                               ScriviMemo(aRX ? aMessage : prefix + aMessage, aRX, aBytes, aAddress, aPort);
+                           },
+                           this);
     port->setObjectName(QLatin1String(name));
     port->enableHl7Faults();
     // Answered through SendMessage, so the answer also refreshes the counter.

@@ -8,7 +8,7 @@
 
 #include "core/instrument_frame.h"
 
-class THl7ClientChannel;
+class TClientChannel;
 
 // "eGateway7": replays what an eGateway of generation 7 sent at a site, read from the
 // middleware's day logs, alarms and results each in a loop on its own port, and answers
@@ -33,7 +33,7 @@ public:
 private:
     void buildHeader();
     void buildBody();
-    THl7ClientChannel* newPort(const char* name, bool aAlarm);
+    TClientChannel* newPort(const char* name, bool aAlarm);
     void replayNext(bool aAlarm);
     void loadList(bool aAlarm);
     void showCounter(bool aAlarm);
@@ -63,8 +63,8 @@ private:
     QTimer* TimerAuto;
     QTimer* TimerAutoResult;
 
-    THl7ClientChannel* alarmPort;
-    THl7ClientChannel* resultPort;
+    TClientChannel* alarmPort;
+    TClientChannel* resultPort;
 
     QStringList SLAlarm;
     QStringList SLResult;

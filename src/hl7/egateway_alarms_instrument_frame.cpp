@@ -9,7 +9,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "core/text_lines.h"
 #include "core/widgets.h"
 #include "hl7/egateway_parameters.h"
@@ -78,13 +78,13 @@ TeGatewayAlarmsInstrumentFrame::TeGatewayAlarmsInstrumentFrame(const QString& aN
                              const QString& aAddress,
                              quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); };
     alarmPort =
-        new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePort->text(); }, post, this);
+        new TClientChannel([this] { return eIP->text(); }, [this] { return ePort->text(); }, post, this);
     alarmPort->setObjectName(QStringLiteral("alarmPort"));
     alarmPort->port().setOutputBufferSize(kAlarmOutputBuffer);
     alarmPort->setAnswer(&TMllp::answerQuery);
     alarmPort->enableHl7Faults();
-    resultPort = new THl7ClientChannel([this] { return eIP->text(); }, [this] { return ePortResult->text(); },
-                                       post, this);
+    resultPort = new TClientChannel([this] { return eIP->text(); }, [this] { return ePortResult->text(); },
+                                    post, this);
     resultPort->setObjectName(QStringLiteral("resultPort"));
     nameChannel(&alarmPort->port(), QStringLiteral("Alarms"));
     nameChannel(&resultPort->port(), QStringLiteral("Results"));

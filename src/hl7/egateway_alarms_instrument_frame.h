@@ -13,7 +13,7 @@
 #include "core/instrument_frame.h"
 #include "hl7/egateway_protocol.h"
 
-class THl7ClientChannel;
+class TClientChannel;
 
 // "Mindray eGateway Alarm Channel": connects to the middleware like a Mindray eGateway
 // and sends IHE PCD alarms on one port and results on another, answering queries on
@@ -115,8 +115,8 @@ private:
     QPlainTextEdit* MemoResults;
     QPlainTextEdit* test_fromfile;
 
-    THl7ClientChannel* alarmPort;
-    THl7ClientChannel* resultPort;
+    TClientChannel* alarmPort;
+    TClientChannel* resultPort;
 
     qint32 fAlarm = 0;
     qint32 fResult = 0;

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "core/widgets.h"
 #include "hl7/exprivia_log.h"
 #include "hl7/exprivia_settings.h"
@@ -43,7 +43,7 @@ TExpriviaInstrumentFrame::TExpriviaInstrumentFrame(const QString& aName, QWidget
     buildHeader();
     buildBody();
 
-    HL7Message = new THl7ClientChannel(
+    HL7Message = new TClientChannel(
         [this] { return eIP->text(); }, [this] { return ePort->text(); },
         [this](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
                quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },

@@ -11,7 +11,7 @@
 #include "hl7/exprivia_pacing.h"
 #include "hl7/exprivia_trace.h"
 
-class THl7ClientChannel;
+class TClientChannel;
 
 // "Exprivia": replays the HL7 frames an Exprivia interface log marks as received, one
 // message per answer of the middleware, or writes them all to a file. Everything runs
@@ -63,7 +63,7 @@ private:
     QPushButton* bSend;
     QPushButton* bStop;
 
-    THl7ClientChannel* HL7Message;
+    TClientChannel* HL7Message;
 
     TExpriviaPacing fPacing;
     TExpriviaTrace fTrace;

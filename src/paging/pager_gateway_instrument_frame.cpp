@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "core/string_utils.h"
 #include "core/text_lines.h"
 #include "core/wait_form.h"
@@ -71,7 +71,7 @@ TPagerGatewayInstrumentFrame::TPagerGatewayInstrumentFrame(const QString& aName,
     buildBody();
     buildDebugButtons();
 
-    alarmPort = new THl7ClientChannel(
+    alarmPort = new TClientChannel(
         [this] { return eIP->text(); }, [this] { return ePort->text(); },
         [this](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
                quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },

@@ -14,7 +14,7 @@
 #include "core/instrument_frame.h"
 #include "platform/app_context.h"
 
-class THl7ClientChannel;
+class TClientChannel;
 class TPagerSendQueue;
 
 // "NK Pager Gateway": connects to the middleware's pager endpoint and posts SOAP
@@ -173,7 +173,7 @@ private:
     QTimer* TimerMonitor;
     QTimer* TimerAlarm;
 
-    THl7ClientChannel* alarmPort;
+    TClientChannel* alarmPort;
     TPagerSendQueue* fQueue;
 
     QString fLastAlarm;

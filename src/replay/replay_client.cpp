@@ -2,12 +2,11 @@
 
 #include <QTimer>
 
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "platform/error_reporter.h"
 #include "platform/win1252.h"
 
-TReplayClient::TReplayClient(THl7ClientChannel* aChannel, QList<TReplayStep> aSteps, bool aLoop,
-                             QObject* parent)
+TReplayClient::TReplayClient(TClientChannel* aChannel, QList<TReplayStep> aSteps, bool aLoop, QObject* parent)
     : QObject(parent), fChannel(aChannel), fSteps(std::move(aSteps)), fLoop(aLoop), fTimer(new QTimer(this)) {
     fTimer->setSingleShot(true);
     // A send that fails (no such address) is reported; the replay goes on with the next message.

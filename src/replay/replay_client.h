@@ -6,7 +6,7 @@
 #include "replay/replay_conversation.h"
 
 class QTimer;
-class THl7ClientChannel;
+class TClientChannel;
 
 // Plays one recorded conversation as the connecting side, on the UI thread: each
 // message after its pause, and where the recording had an answer, the next only
@@ -17,7 +17,7 @@ public:
     static constexpr int kAnswerTimeoutMs = 5000;
 
     // Sends through aChannel, which it does not own.
-    TReplayClient(THl7ClientChannel* aChannel, QList<TReplayStep> aSteps, bool aLoop, QObject* parent);
+    TReplayClient(TClientChannel* aChannel, QList<TReplayStep> aSteps, bool aLoop, QObject* parent);
 
     // Schedules the first message.
     void start();
@@ -40,7 +40,7 @@ signals:
 private:
     void scheduleNext();
 
-    THl7ClientChannel* fChannel;
+    TClientChannel* fChannel;
     QList<TReplayStep> fSteps;
     bool fLoop;
     QTimer* fTimer;

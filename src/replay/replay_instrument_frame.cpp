@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <cctype>
 
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "core/ui_backlog.h"
 #include "core/widgets.h"
 #include "platform/errors.h"
@@ -199,12 +199,12 @@ void TReplayInstrumentFrame::startClients(const TRecording&) {
     for (const TReplayConversation& conversation : *fConversations) {
         // Channels stay from one start to the next, so the status line keeps one entry each.
         if (fClients.size() == fChannels.size())
-            fChannels << new THl7ClientChannel(
+            fChannels << new TClientChannel(
                 [this] { return ePeerAddress->text(); }, [this] { return ePeerPort->text(); },
                 [this](const QString& aMessage, bool aRX, const QByteArray& aBytes, const QString& aAddress,
                        quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
                 this);
-        THl7ClientChannel* channel = fChannels.at(fClients.size());
+        TClientChannel* channel = fChannels.at(fClients.size());
         auto* client = new TReplayClient(channel, conversation.steps(speed), cbLoop->isChecked(), this);
         channel->setOnReceived([client](const QString&) { client->answered(); });
         connect(client, &TReplayClient::noAnswer, this, [this] {
@@ -220,7 +220,7 @@ void TReplayInstrumentFrame::stopClients() {
         client->stop();
         client->deleteLater();
     }
-    for (THl7ClientChannel* channel : fChannels) {
+    for (TClientChannel* channel : fChannels) {
         channel->setOnReceived({});
         channel->port().close();
     }

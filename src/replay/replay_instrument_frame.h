@@ -15,7 +15,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class THl7ClientChannel;
+class TClientChannel;
 class TReplayClient;
 class TTcpConnection;
 
@@ -85,7 +85,7 @@ private:
 
     std::shared_ptr<const QList<TReplayConversation>> fConversations;
     TFraming fFraming = TFraming::PerRead;
-    QList<THl7ClientChannel*> fChannels;
+    QList<TClientChannel*> fChannels;
     QList<TReplayClient*> fClients;
     std::atomic<int> fAccepted{0};
     TPanelValues<TValues> fValues;

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "app/headless_dialogs.h"
 #include "fake_client.h"
+#include "lab/headless_dialogs.h"
 #include "tessaly_process.h"
 #include "wait_until.h"
 

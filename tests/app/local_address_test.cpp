@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/frame_factory.h"
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "devices/bd_alaris_frame.h"
 #include "devices/cozy_baby_instrument_frame.h"
 #include "fake_client.h"
@@ -184,7 +184,7 @@ TEST_F(EGatewayFromItsOwnAddress, ConnectsFromTheLocalAddressAndABadOneIsReporte
 
     panel->stopDevice();
     EXPECT_FALSE(control<QCheckBox>("cbEnabled")->isChecked());
-    EXPECT_FALSE(control<THl7ClientChannel>("alarmPort")->port().isOpen());
+    EXPECT_FALSE(control<TClientChannel>("alarmPort")->port().isOpen());
 
     for (const char* bad : {"192.0.2.1", "not an address"}) {
         SCOPED_TRACE(bad);

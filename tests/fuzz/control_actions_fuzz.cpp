@@ -1,5 +1,5 @@
-#include "app/control_server.h"
 #include "fuzz_input.h"
+#include "lab/control_server.h"
 
 // The body of POST /actions: read into at most the allowed number of one-line
 // actions, or refused with a reason.

@@ -1,5 +1,5 @@
-#include "app/control_server.h"
 #include "fuzz_input.h"
+#include "lab/control_server.h"
 
 // The token check: an Authorization header passes exactly when it is "Bearer "
 // and the token. The input is the header, a zero byte, then the token.

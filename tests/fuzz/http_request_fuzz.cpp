@@ -1,5 +1,5 @@
-#include "app/http_request.h"
 #include "fuzz_input.h"
+#include "lab/http_request.h"
 
 // The control API's request reader: whatever a client sends is Incomplete, an
 // error it can answer, or a request that keeps what it read however much follows.

@@ -1,7 +1,7 @@
 #include <QSet>
 
-#include "app/inventory.h"
 #include "fuzz_input.h"
+#include "lab/inventory.h"
 
 // An inventory file as a user writes it by hand: read into devices or errors,
 // never both, never a crash; the devices it gives keep the file's promises.

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "app/frame_factory.h"
-#include "core/hl7_client_channel.h"
+#include "core/client_channel.h"
 #include "devices/ge_carescape_protocol.h"
 #include "fake_client.h"
 #include "fake_server.h"

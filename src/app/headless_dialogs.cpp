@@ -1,7 +1,0 @@
-#include "app/headless_dialogs.h"
-
-#include "core/string_utils.h"
-
-QString THeadlessDialogs::render(const QString& text) const {
-    return TStringUtils::printable(text);
-}

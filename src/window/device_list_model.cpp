@@ -1,0 +1,175 @@
+#include "window/device_list_model.h"
+
+#include <QJsonObject>
+#include <QLineEdit>
+
+#include "core/instrument_frame.h"
+#include "core/message_notification.h"
+#include "platform/event_bus.h"
+
+namespace {
+
+QString boxText(const TInstrumentFrame& aPanel, const char* aName) {
+    const auto* box = aPanel.findChild<QLineEdit*>(QLatin1String(aName));
+    return box ? box->text().trimmed() : QString();
+}
+
+QString hostPort(const QString& aHost, const QString& aPort) {
+    // An IPv6 address takes brackets before its port.
+    return (aHost.contains(':') ? '[' + aHost + ']' : aHost) + ':' + aPort;
+}
+
+}  // namespace
+
+TDeviceCounters& TDeviceCounters::instance() {
+    static TDeviceCounters counters;
+    return counters;
+}
+
+TDeviceCounters::TDeviceCounters() {
+    TEventBus::GetDefault().RegisterSubscriber(
+        this, {TEventBus::on<TMessageNotification>([this](std::unique_ptr<TMessageNotification> event) {
+            // A fault line is a note about a message, not one of its own.
+            if (event->Origin().fault) return;
+            std::lock_guard lock(fLock);
+            TCount& count = fCounts[event->Origin().panel];
+            (event->RX() ? count.in : count.out) += 1;
+        })});
+}
+
+TDeviceCounters::~TDeviceCounters() {
+    TEventBus::GetDefault().UnregisterSubscriber(this);
+}
+
+TDeviceCounters::TCount TDeviceCounters::of(const QString& aPanel) const {
+    std::lock_guard lock(fLock);
+    return fCounts.value(aPanel);
+}
+
+TDeviceRow TDeviceRow::of(const TInstrumentFrame& aPanel) {
+    TDeviceRow row;
+    row.name = aPanel.objectName();
+    row.instrument = aPanel.InstrumentName();
+    const QString local = boxText(aPanel, "eLocalAddress");
+    const QList<quint16> ports = aPanel.defaultPorts();
+    if (!ports.isEmpty())
+        // A listener: where it listens; every address when the box is empty or absent.
+        row.address = hostPort(local.isEmpty() ? QStringLiteral("*") : local, QString::number(ports.first()));
+    else if (const QString peer = boxText(aPanel, "eIP"); !peer.isEmpty())
+        // A client: where it connects from, and to.
+        row.address = (local.isEmpty() ? QString() : local + QStringLiteral(" \u2192 ")) +
+                      hostPort(peer, boxText(aPanel, "ePort"));
+    else
+        row.address = local;
+    row.status = aPanel.statusText();
+    row.lastError = aPanel.lastError();
+    const TDeviceCounters::TCount count = TDeviceCounters::instance().of(row.name);
+    row.in = count.in;
+    row.out = count.out;
+    return row;
+}
+
+QJsonObject TDeviceRow::toJson() const {
+    return {{"name", name}, {"instrument", instrument}, {"address", address}, {"status", status}, {"in", in},
+            {"out", out},   {"lastError", lastError}};
+}
+
+TDeviceListModel::TDeviceListModel(Panels aPanels, QObject* parent)
+    : QAbstractTableModel(parent), fSource(std::move(aPanels)) {
+    // Counting starts with the list, before any panel can send.
+    TDeviceCounters::instance();
+}
+
+int TDeviceListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(fPanels.size());
+}
+
+int TDeviceListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TDeviceListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= fPanels.size()) return {};
+    const TInstrumentFrame* panel = fPanels.at(index.row());
+    if (!panel) return {};
+    if (role == Qt::TextAlignmentRole && (index.column() == In || index.column() == Out))
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    // Only the rows in view are asked, so a thousand devices cost what a screenful does.
+    const TDeviceRow row = TDeviceRow::of(*panel);
+    switch (index.column()) {
+        case Name:
+            return row.name;
+        case Instrument:
+            return row.instrument;
+        case Address:
+            return row.address;
+        case Status:
+            return row.status;
+        case In:
+            return row.in;
+        case Out:
+            return row.out;
+        case LastError:
+            return row.lastError;
+        default:
+            return {};
+    }
+}
+
+QVariant TDeviceListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const QStringList titles = {"Name", "Instrument", "Address", "Status", "In", "Out", "Last error"};
+    return section >= 0 && section < titles.size() ? titles.at(section) : QVariant();
+}
+
+void TDeviceListModel::refresh() {
+    const QList<TInstrumentFrame*> now = fSource();
+    bool same = now.size() == fPanels.size();
+    for (qsizetype i = 0; same && i < now.size(); ++i) same = now.at(i) == fPanels.at(i).data();
+    if (!same) {
+        beginResetModel();
+        fPanels.clear();
+        fPanels.reserve(now.size());
+        for (TInstrumentFrame* panel : now) fPanels << panel;
+        endResetModel();
+        return;
+    }
+    if (!fPanels.isEmpty()) emit dataChanged(index(0, 0), index(int(fPanels.size()) - 1, ColumnCount - 1));
+}
+
+TInstrumentFrame* TDeviceListModel::panel(int aRow) const {
+    return aRow >= 0 && aRow < fPanels.size() ? fPanels.at(aRow).data() : nullptr;
+}
+
+QJsonArray TDeviceListModel::json(const QList<TInstrumentFrame*>& aPanels) {
+    QJsonArray rows;
+    for (const TInstrumentFrame* panel : aPanels) rows.append(TDeviceRow::of(*panel).toJson());
+    return rows;
+}
+
+bool TDeviceFilter::setPattern(const QString& aPattern, bool aRegularExpression) {
+    fText = aPattern;
+    fUseExpression = aRegularExpression && !aPattern.isEmpty();
+    bool valid = true;
+    if (fUseExpression) {
+        fExpression = QRegularExpression(aPattern, QRegularExpression::CaseInsensitiveOption);
+        valid = fExpression.isValid();
+    }
+    invalidateFilter();
+    return valid;
+}
+
+bool TDeviceFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    if (fText.isEmpty()) return true;
+    const auto* model = static_cast<const TDeviceListModel*>(sourceModel());
+    const TInstrumentFrame* panel = model->panel(sourceRow);
+    if (!panel) return false;
+    for (const QString& text : {panel->objectName(), panel->InstrumentName()}) {
+        if (fUseExpression ? fExpression.isValid() && fExpression.match(text).hasMatch()
+                           : text.contains(fText, Qt::CaseInsensitive))
+            return true;
+    }
+    // An invalid expression filters nothing.
+    return fUseExpression && !fExpression.isValid();
+}

@@ -1,0 +1,36 @@
+#include "window/window_layout.h"
+
+#include <algorithm>
+
+TWindowLayout::TPlan TWindowLayout::plan(QSize aRoom, const QList<QSize>& aPanels, QSize aChrome,
+                                         int aTrafficMin) {
+    TPlan plan;
+    int rowWidth = 0;
+    int tallest = 0;
+    for (const QSize& panel : aPanels) {
+        rowWidth += panel.width() + (rowWidth > 0 ? kSpacing : 0);
+        tallest = std::max(tallest, panel.height());
+    }
+    rowWidth += aChrome.width();
+    tallest += aChrome.height();
+    if (!aPanels.isEmpty() && rowWidth + kTrafficMinWidth <= aRoom.width()) {
+        plan.beside = true;
+        plan.area = rowWidth;
+        return plan;
+    }
+    plan.tabs = aPanels.size() > 1 && rowWidth > aRoom.width();
+    // The panels get what they need as long as the traffic keeps its rows; on a small
+    // screen the traffic keeps a third of the height.
+    const int trafficMin = std::min(aTrafficMin, aRoom.height() / 3);
+    plan.area =
+        std::max(0, std::min(aPanels.isEmpty() ? aRoom.height() : tallest, aRoom.height() - trafficMin));
+    return plan;
+}
+
+QRect TWindowLayout::fitted(QRect aFrame, QRect aAvailable) {
+    aFrame.setWidth(std::min(aFrame.width(), aAvailable.width()));
+    aFrame.setHeight(std::min(aFrame.height(), aAvailable.height()));
+    aFrame.moveLeft(std::clamp(aFrame.left(), aAvailable.left(), aAvailable.right() - aFrame.width() + 1));
+    aFrame.moveTop(std::clamp(aFrame.top(), aAvailable.top(), aAvailable.bottom() - aFrame.height() + 1));
+    return aFrame;
+}

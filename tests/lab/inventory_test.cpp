@@ -1,0 +1,385 @@
+#include "lab/inventory.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+
+#include "app/frame_factory.h"
+#include "core/instrument_frame.h"
+#include "lab/automation.h"
+#include "lab/inventory_loader.h"
+#include "platform/app_context.h"
+#include "platform/errors.h"
+#include "temp_folder.h"
+#include "tessaly_process.h"
+#include "wait_until.h"
+#include "window/main_form.h"
+
+namespace {
+
+// The checks of this program, but 10.x counts as another machine's whatever the interfaces say.
+TInventoryChecks checks() {
+    TInventoryChecks checks;
+    checks.instruments = {"BD Alaris Infusion Pump", "GE Carescape B650", "Mindray eGateway Alarm Channel",
+                          "Axis"};
+    checks.listenerPorts = {{"BD Alaris Infusion Pump", 5020}, {"GE Carescape B650", 5123}, {"Axis", 9001}};
+    checks.takenNames = {"Loaded"};
+    checks.isLocal = [](const QString& address) { return !address.startsWith("10."); };
+    return checks;
+}
+
+TInventory::TResult read(const QByteArray& text) {
+    return TInventory::read(text, "ward.yaml", checks());
+}
+
+}  // namespace
+
+TEST(Inventory, ACountEntryMakesItsNumberedDevicesWithTheDefaults) {
+    const TInventory::TResult result = read(R"(# a ward
+defaults:
+  start: true
+  faults:
+    delay: 50
+devices:
+  - instrument: BD Alaris Infusion Pump
+    name: Pump{n}          # {n} runs 1..count
+    count: 200
+    address: 127.0.1.{n}
+    port: 5020
+    set:
+      eSerialNumber1: "1350-{n:05}"
+    tick: cbStartPump1
+  - instrument: mindray egateway alarm channel
+    name: Gateway
+    address: 127.0.2.1
+    peer: 127.0.0.1:7500
+    start: false
+    faults:
+      reset once: true
+      ack: AE
+)");
+    ASSERT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+    ASSERT_EQ(result.devices.size(), 201);
+    for (int n : {1, 37, 200}) {
+        const TDeviceSpec& pump = result.devices.at(n - 1);
+        EXPECT_EQ(pump.instrument, "BD Alaris Infusion Pump");
+        EXPECT_EQ(pump.name, QStringLiteral("Pump%1").arg(n));
+        EXPECT_EQ(pump.address, QStringLiteral("127.0.1.%1").arg(n));
+        EXPECT_EQ(pump.port, "5020");
+        EXPECT_EQ(pump.values, (QList<std::pair<QString, QString>>{
+                                   {"eSerialNumber1", QStringLiteral("1350-%1").arg(n, 5, 10, QChar('0'))}}));
+        EXPECT_EQ(pump.ticks, QStringList{"cbStartPump1"});
+        EXPECT_EQ(pump.faults, (QList<std::pair<QString, QString>>{{"eFaultDelay", "50"}}));
+        EXPECT_TRUE(pump.start);
+        EXPECT_EQ(pump.where, QStringLiteral("ward.yaml:7: entry 1 (Pump%1)").arg(n));
+    }
+    const TDeviceSpec& gateway = result.devices.last();
+    EXPECT_EQ(gateway.instrument, "Mindray eGateway Alarm Channel");
+    EXPECT_EQ(gateway.address, "127.0.2.1");
+    EXPECT_EQ(gateway.peerHost, "127.0.0.1");
+    EXPECT_EQ(gateway.peerPort, "7500");
+    EXPECT_FALSE(gateway.start);
+    EXPECT_EQ(gateway.faults,
+              (QList<std::pair<QString, QString>>{{"cbFaultResetOnce", "true"}, {"cbFaultAck", "AE"}}));
+}
+
+TEST(Inventory, EachWrongEntryNamesItsLineAndEntryAndNothingLoads) {
+    const struct {
+        const char* file;
+        const char* error;
+    } cases[] = {
+        {"devices:\n  - instrument: Terumo\n", "ward.yaml:2: entry 1: unknown instrument Terumo; valid: "},
+        {"devices:\n  - instrument: Axis\n    name: A\n  - instrument: Axis\n    name: A\n    port: 9002\n",
+         "ward.yaml:5: entry 2 (A): duplicate name A, also at ward.yaml:2: entry 1 (A)"},
+        {"devices:\n  - instrument: Axis\n    name: Pump{n}\n    count: 2\n    port: 9{n}\n",
+         ""},  // distinct names and ports: fine
+        {"devices:\n  - instrument: Axis\n    name: Loaded\n",
+         "ward.yaml:3: entry 1 (Loaded): name Loaded is taken"},
+        {"devices:\n  - instrument: Axis\n    name: a.b\n",
+         "ward.yaml:3: entry 1 (a.b): name a.b may hold only"},
+        {"devices:\n  - instrument: Axis\n    address: 10.1.2.3\n",
+         "ward.yaml:3: entry 1: address 10.1.2.3 is not on this machine"},
+        {"devices:\n  - instrument: Axis\n    address: 127.0.1.{n}\n    count: 300\n",
+         "ward.yaml:3: entry 1 (copy 256): address 127.0.1.256 is not an IP address"},
+        {"devices:\n  - instrument: BD Alaris Infusion Pump\n    address: 127.0.0.2\n"
+         "  - instrument: BD Alaris Infusion Pump\n    address: 127.0.0.2\n",
+         "ward.yaml:4: entry 2: port 5020 on 127.0.0.2 is taken twice, also at ward.yaml:2: entry 1"},
+        {"devices:\n  - instrument: Axis\n    port: 5020\n  - instrument: BD Alaris Infusion Pump\n"
+         "    address: 127.0.0.3\n",
+         "ward.yaml:4: entry 2: port 5020 on 127.0.0.3 is taken twice, also at ward.yaml:2: entry 1"},
+        {"devices:\n  - instrument: Axis\n    port: 70000\n",
+         "ward.yaml:3: entry 1: port 70000 is not a port"},
+        {"devices:\n  - instrument: Axis\n    peer: 127.0.0.1:7500\n",
+         "ward.yaml:3: entry 1: peer is for devices that connect; Axis listens"},
+        {"devices:\n  - instrument: Mindray eGateway Alarm Channel\n    peer: 127.0.0.1\n",
+         "ward.yaml:3: entry 1: peer 127.0.0.1 needs HOST:PORT"},
+        {"devices:\n  - instrument: Axis\n    count: 0\n",
+         "ward.yaml:3: entry 1: count needs a number from 1 to"},
+        {"devices:\n  - instrument: Axis\n    colour: red\n",
+         "ward.yaml:3: entry 1: unknown key colour; known: "},
+        {"devices:\n  - instrument: Axis\n    faults:\n      explode: 1\n",
+         "ward.yaml:4: entry 1: unknown fault explode"},
+        {"devices:\n  - instrument: Axis\n    start: maybe\n",
+         "ward.yaml:3: entry 1: start needs true or false"},
+        {"devices:\n  - instrument: Axis\n    set: ePort\n",
+         "ward.yaml:3: entry 1: set needs control: value lines"},
+        {"devices:\n  - name: X\n", "ward.yaml:2: entry 1: needs instrument:"},
+        {"devices:\n  - instrument: [Axis\n", "ward.yaml:3: file: "},
+        {"pumps: 3\n", "ward.yaml:1: file: unknown key pumps"},
+        {"", "ward.yaml:1: file: needs a devices: list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TInventory::TResult result = read(c.file);
+        if (QByteArray(c.error).isEmpty()) {
+            EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_FALSE(result.errors.isEmpty());
+        EXPECT_TRUE(result.errors.first().startsWith(QLatin1String(c.error)))
+            << result.errors.first().toStdString();
+        EXPECT_TRUE(result.devices.isEmpty());
+    }
+}
+
+TEST(Inventory, OnePortServesEachAddressOnceAndEveryAddressClashesWithAll) {
+    const TInventory::TResult shared = read(R"(devices:
+  - instrument: BD Alaris Infusion Pump
+    address: 127.0.0.2
+  - instrument: BD Alaris Infusion Pump
+    address: 127.0.0.3
+  - instrument: GE Carescape B650
+    port: 5020
+    address: 127.0.0.4
+)");
+    EXPECT_TRUE(shared.errors.isEmpty()) << shared.errors.join('\n').toStdString();
+    EXPECT_EQ(shared.devices.size(), 3);
+    // A listener on every address (none given) takes the port from each one, either way round.
+    for (const char* file :
+         {"devices:\n  - instrument: Axis\n  - instrument: Axis\n    address: 127.0.0.9\n",
+          "devices:\n  - instrument: Axis\n    address: 127.0.0.9\n  - instrument: Axis\n"}) {
+        const TInventory::TResult result = read(file);
+        ASSERT_EQ(result.errors.size(), 1) << file;
+        EXPECT_TRUE(result.errors.first().contains("port 9001 on ")) << result.errors.first().toStdString();
+    }
+}
+
+TEST(Inventory, NumbersFillTheirPlacesPaddedAsAsked) {
+    const struct {
+        const char* text;
+        int n;
+        const char* expected;
+    } cases[] = {{"Pump{n}", 7, "Pump7"},
+                 {"{n:03}-{n}", 7, "007-7"},
+                 {"{n:05}", 123456, "123456"},
+                 {"{n", 1, "{n"},
+                 {"{n:x}", 1, "{n:x}"},
+                 {"{m}{n}", 2, "{m}2"},
+                 {"127.0.{n}.1", 40, "127.0.40.1"},
+                 {"", 3, ""}};
+    for (const auto& c : cases) EXPECT_EQ(TInventory::numbered(c.text, c.n), c.expected) << c.text;
+}
+
+TEST(Inventory, LoopbackAndWildcardAddressesAreOnThisMachine) {
+    EXPECT_TRUE(TInventory::isLocalAddress("127.0.0.1"));
+    EXPECT_TRUE(TInventory::isLocalAddress("0.0.0.0"));
+    EXPECT_TRUE(TInventory::isLocalAddress("::1"));
+#ifdef Q_OS_LINUX
+    EXPECT_TRUE(TInventory::isLocalAddress("127.3.200.17"));
+#endif
+    // TEST-NET-3: on no machine's interface.
+    EXPECT_FALSE(TInventory::isLocalAddress("203.0.113.7"));
+    EXPECT_FALSE(TInventory::isLocalAddress("pump.example"));
+}
+
+TEST(InventoryLoader, EachDeviceIsSetUpByTheActionsAUserWouldRun) {
+    TDeviceSpec client;
+    client.address = "127.0.2.1";
+    client.peerHost = "::1";
+    client.peerPort = "7500";
+    client.values = {{"eBed", "Bed 4"}};
+    client.choices = {{"cbMode", "Client"}};
+    client.faults = {
+        {"cbFaultResetOnce", "true"}, {"cbFaultClose", "false"}, {"cbFaultAck", "AE"}, {"eFaultDelay", "5"}};
+    client.ticks = {"cbEnabled"};
+    client.unticks = {"cbAuto"};
+    EXPECT_EQ(TInventoryLoader::setUp(client, "Gateway"),
+              QStringList({"set Gateway.eLocalAddress 127.0.2.1", "set Gateway.eIP ::1",
+                           "set Gateway.ePort 7500", "set Gateway.eBed Bed 4", "choose Gateway.cbMode Client",
+                           "tick Gateway.cbFaultResetOnce", "untick Gateway.cbFaultClose",
+                           "choose Gateway.cbFaultAck AE", "set Gateway.eFaultDelay 5",
+                           "tick Gateway.cbEnabled", "untick Gateway.cbAuto"}));
+    TDeviceSpec listener;
+    listener.port = "5021";
+    EXPECT_EQ(TInventoryLoader::setUp(listener, "Pump"), QStringList{"set Pump.ePort 5021"});
+}
+
+namespace {
+
+// The real window and simulators, in a folder of their own.
+class InventoryLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+        TAppContext::setExecutablePath(folder.filePath("bin/tessaly"));
+        form = std::make_unique<TMainForm>(TFrameFactory::catalog());
+        form->show();
+    }
+    void TearDown() override { form.reset(); }
+
+    QString write(const QByteArray& text) {
+        const QString path = folder.filePath("ward.yaml");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        return path;
+    }
+
+    // Runs the actions to their end; returns false when one failed.
+    bool run(const QStringList& actions) {
+        TAutomation automation(
+            *form, actions, false, [this](const QString& line) { out << line; },
+            [this](const QString& line) { err << line; });
+        bool failed = false;
+        QObject::connect(&automation, &TAutomation::failed, [&] { failed = true; });
+        automation.start();
+        EXPECT_TRUE(waitUntil([&] { return automation.finished(); }, 20s));
+        return !failed;
+    }
+
+    QString text(const QString& panel, const char* control) {
+        for (TInstrumentFrame* each : form->panels())
+            if (each->objectName() == panel)
+                if (auto* box = each->findChild<QLineEdit*>(QLatin1String(control))) return box->text();
+        return "(none)";
+    }
+
+    TTempWorkingFolder folder;
+    std::unique_ptr<TMainForm> form;
+    QStringList out, err;
+};
+
+}  // namespace
+
+TEST_F(InventoryLoading, LoadDevicesSetsEachPanelThroughItsControls) {
+    const QString path = write(R"(devices:
+  - instrument: BD Alaris Infusion Pump
+    name: Pump{n}
+    count: 3
+    port: 60{n:02}
+    set:
+      eSerialNumber1: "1350-{n:05}"
+    tick: [cbEnabled, cbStartPump1]
+    faults:
+      delay: 25
+      close: true
+  - instrument: Mindray eGateway Alarm Channel
+    name: Gateway
+    peer: 127.0.0.1:7600
+)");
+    ASSERT_TRUE(run({"load-devices " + path, "load Axis"})) << err.join('\n').toStdString();
+    ASSERT_EQ(form->panels().size(), 5);
+    for (int n = 1; n <= 3; ++n) {
+        const QString pump = QStringLiteral("Pump%1").arg(n);
+        EXPECT_EQ(text(pump, "eSerialNumber1"), QStringLiteral("1350-0000%1").arg(n));
+        EXPECT_EQ(text(pump, "ePort"), QStringLiteral("600%1").arg(n));
+        EXPECT_EQ(text(pump, "eFaultDelay"), "25");
+        EXPECT_TRUE(form->panels().at(n - 1)->findChild<QCheckBox*>("cbStartPump1")->isChecked());
+        EXPECT_TRUE(form->panels().at(n - 1)->findChild<QCheckBox*>("cbFaultClose")->isChecked());
+    }
+    // Each pump has its own port: none keeps the load's warning of a shared default.
+    EXPECT_FALSE(form->panels().at(2)->findChild<QLabel*>("lConnection")->text().contains("Warning"));
+    EXPECT_EQ(text("Gateway", "eIP"), "127.0.0.1");
+    EXPECT_EQ(text("Gateway", "ePort"), "7600");
+    // A load by hand afterwards keeps its plain name, and the actions reach the named panels.
+    EXPECT_EQ(form->panels().last()->objectName(), "Axis");
+    ASSERT_TRUE(run({"set Pump2.eSerialNumber1 X"}));
+    EXPECT_EQ(text("Pump2", "eSerialNumber1"), "X");
+    EXPECT_EQ(out.first(), "load-devices: 4 devices from " + path);
+}
+
+TEST_F(InventoryLoading, AValueAControlRefusesTakesBackEveryPanelOfTheFile) {
+    ASSERT_TRUE(run({"load Axis"}));
+    const struct {
+        const char* file;
+        const char* error;
+    } cases[] = {
+        {"devices:\n  - instrument: Axis\n    name: A1\n    port: 9101\n  - instrument: Axis\n    name: A2\n"
+         "    port: 9102\n    set:\n      lConnection: x\n",
+         ":5: entry 2 (A2): wrong kind: lConnection is label"},
+        {"devices:\n  - instrument: Axis\n    name: B1\n    port: 9103\n    tick: cbNothing\n",
+         ":2: entry 1 (B1): unknown control B1.cbNothing"},
+        {"devices:\n  - instrument: Axis\n    port: 9104\n    name: Axis\n",
+         ":4: entry 1 (Axis): name Axis is taken"},
+        {"devices:\n  - instrument: GE Carescape B650\n    port: 9105\n  - instrument: Nowhere\n",
+         ":4: entry 2: unknown instrument Nowhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        err.clear();
+        const QString path = write(c.file);
+        EXPECT_FALSE(run({"load-devices " + path}));
+        ASSERT_EQ(err.size(), 1);
+        EXPECT_TRUE(err.first().startsWith("error: " + path + c.error)) << err.first().toStdString();
+        ASSERT_EQ(form->panels().size(), 1);
+        EXPECT_EQ(form->panels().first()->objectName(), "Axis");
+    }
+    // The tabs of the panels taken back went with them: a load afterwards still shows.
+    ASSERT_TRUE(run({"load Axis"}));
+    EXPECT_EQ(form->panels().size(), 2);
+}
+
+// start: runs each device's start action, after every device of the file is set up.
+TEST_F(InventoryLoading, StartComesLastAndOnlyForTheDevicesMarked) {
+    const QString path = write(R"(defaults:
+  start: true
+devices:
+  - instrument: Axis
+    name: First
+    port: 9201
+  - instrument: Axis
+    name: Second
+    port: 9202
+    start: false
+  - instrument: Axis
+    name: Third
+    port: 9203
+)");
+    QStringList performed;
+    TInventoryLoader loader(*form, [&](const QString& action) {
+        performed << action;
+        if (action.startsWith("load ")) form->LoadInstrumentFrame(action.mid(5));
+    });
+    EXPECT_EQ(loader.load(path), 3);
+    EXPECT_EQ(performed,
+              QStringList({"load Axis", "set First.ePort 9201", "load Axis", "set Second.ePort 9202",
+                           "load Axis", "set Third.ePort 9203", "start First", "start Third"}));
+}
+
+TEST_F(InventoryLoading, DevicesOptionLoadsTheFileInTheRealProgram) {
+    const QString path = write(R"(devices:
+  - instrument: BD Alaris Infusion Pump
+    name: Pump{n}
+    count: 2
+    port: 61{n:02}
+    set:
+      eSerialNumber1: "SN-{n}"
+)");
+    const TTessalyProcess::TResult good =
+        TTessalyProcess::run({"--headless", "--devices", path, "--list", "--do", "quit"});
+    EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
+    EXPECT_TRUE(good.out.contains("Pump1.eSerialNumber1 edit SN-1\n")) << good.out.right(2000).toStdString();
+    EXPECT_TRUE(good.out.contains("Pump2.ePort edit 6102\n"));
+    // Listed as a user finds them, though no one opened the Faults.
+    EXPECT_TRUE(good.out.contains("Pump2.eFaultDelay edit \n"));
+
+    const QString bad = write("devices:\n  - instrument: Axis\n  - instrument: Axis\n");
+    const TTessalyProcess::TResult refused = TTessalyProcess::run({"--headless", "--devices", bad, "--list"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains(bad + ":3: entry 2: port 9001 on every address is taken twice"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains("Axis.ePort"));
+}
