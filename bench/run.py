@@ -10,6 +10,7 @@ import datetime
 import json
 import os
 import random
+import secrets
 import shutil
 import socket
 import statistics
@@ -82,6 +83,15 @@ def stop(process):
             process.wait()
 
 
+# The control API's token, passed as a lab passes its own.
+CONTROL_TOKEN = secrets.token_hex(16)
+
+
+def control_request(port, path, data=None):
+    return urllib.request.Request(f"http://127.0.0.1:{port}{path}", data,
+                                  headers={"Authorization": f"Bearer {CONTROL_TOKEN}"})
+
+
 class Tessaly:
     """One Release tessaly, headless, with a pump listening on each port, and whatever
     `listeners` start: (name, actions given the port) pairs, each on a port of its own."""
@@ -100,7 +110,7 @@ class Tessaly:
                         f"tick {panel}.cbStartPump1", f"click {panel}.bOpenPort"]
         command = [bench.tessaly, "--headless"] + [arg for a in actions for arg in ("--do", a)]
         if self.control:
-            command += ["--control", str(self.control)]
+            command += ["--control", str(self.control), "--control-token", CONTROL_TOKEN]
         started = time.monotonic()
         self.process = subprocess.Popen(command, cwd=bench.home, env=bench.env, stdout=subprocess.DEVNULL)
         wait_for_port(self.ports[-1], self.process)
@@ -234,10 +244,9 @@ class Watch:
                 time.sleep(0.1)
 
     def probe_ui(self, port):
-        url = f"http://127.0.0.1:{port}/actions"
         while not self.done.is_set():
             started = time.monotonic()
-            urllib.request.urlopen(urllib.request.Request(url, b"wait 1"), timeout=60).read()
+            urllib.request.urlopen(control_request(port, "/actions", b"wait 1"), timeout=60).read()
             self.stalls.append((time.monotonic() - started) * 1000 - 1)
             time.sleep(0.02)
 
@@ -396,11 +405,10 @@ class Bench:
         """10,000 traffic lines a second (one RX, one TX per request) for 10 s; an action sent
         to the control API runs on the UI thread, so it answers as late as the event loop runs."""
         pump = Tessaly(self, control=True)
-        url = f"http://127.0.0.1:{pump.control}/actions"
         lags, done = [], threading.Event()
 
         def ask_ui():
-            urllib.request.urlopen(urllib.request.Request(url, b"wait 0"), timeout=30).read()
+            urllib.request.urlopen(control_request(pump.control, "/actions", b"wait 0"), timeout=30).read()
 
         def probe():
             while not done.is_set():
@@ -514,14 +522,16 @@ class Bench:
             self.notes.append("ward: this build has no start action; the devices start by clicks after the load.")
 
         control = free_port()
-        empty = subprocess.Popen([self.tessaly, "--headless", "--control", str(control)], cwd=self.home,
+        empty = subprocess.Popen([self.tessaly, "--headless", "--control", str(control), "--control-token",
+                                  CONTROL_TOKEN], cwd=self.home,
                                  env=self.env, stdout=subprocess.DEVNULL)
         wait_for_port(control, empty)
         time.sleep(0.5)
         base_kb = status_field(empty.pid, "VmRSS")
         stop(empty)
 
-        command = [self.tessaly, "--headless", "--control", str(control), "--devices", path]
+        command = [self.tessaly, "--headless", "--control", str(control), "--control-token", CONTROL_TOKEN,
+                   "--devices", path]
         for action in ([] if with_start else clicks):
             command += ["--do", action]
         started = time.monotonic()
@@ -547,7 +557,7 @@ class Bench:
                     time.sleep(0.01)
             self.add("ward of 1,000 devices: load and start", "tessaly", (time.monotonic() - started) * 1000, "ms")
             asked = time.monotonic()
-            with urllib.request.urlopen(f"http://127.0.0.1:{control}/devices", timeout=30) as answer:
+            with urllib.request.urlopen(control_request(control, "/devices"), timeout=30) as answer:
                 devices = json.loads(answer.read())["devices"]
             self.add("ward of 1,000 devices: GET /devices", "tessaly", (time.monotonic() - asked) * 1000, "ms")
             if len(devices) != 1000:

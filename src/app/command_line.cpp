@@ -11,12 +11,13 @@ QString* textOption(TCommandLine& line, const QString& option) {
     if (option == "--capture") return &line.capturePath;
     if (option == "--control-address") return &line.controlAddress;
     if (option == "--control-token") return &line.controlToken;
+    if (option == "--control-token-file") return &line.controlTokenFile;
     return nullptr;
 }
 
 bool takesValue(TCommandLine& line, const QString& option) {
     return textOption(line, option) || option == "--control" || option == "--do" || option == "--script" ||
-           option == "--devices";
+           option == "--devices" || option == "--control-host";
 }
 
 // The on/off options, and where they go.
@@ -26,6 +27,7 @@ bool* flagOption(TCommandLine& line, const QString& option) {
     if (option == "--list") return &line.list;
     if (option == "--help" || option == "-h") return &line.help;
     if (option == "--version") return &line.version;
+    if (option == "--control-no-token") return &line.controlNoToken;
     return nullptr;
 }
 
@@ -40,6 +42,8 @@ QString applyValue(TCommandLine& line, const QString& option, const QString& val
         line.controlPort = quint16(port);
     } else if (option == "--do") {
         line.actions << value;
+    } else if (option == "--control-host") {
+        line.controlHosts << value;
     } else if (option == "--devices") {
         line.actions << "load-devices " + value;
     } else {
@@ -88,8 +92,24 @@ TCommandLine TCommandLine::parse(const QStringList& arguments) {
             fault("unknown option " + option);
         }
     }
-    if (QHostAddress(line.controlAddress).isNull())
-        fault("--control-address needs an IP address: " + line.controlAddress);
+    const QHostAddress controlAddress(line.controlAddress);
+    if (controlAddress.isNull()) fault("--control-address needs an IP address: " + line.controlAddress);
+    const bool tokenGiven = !line.controlToken.isEmpty() || !line.controlTokenFile.isEmpty();
+    if (!line.controlToken.isEmpty() && !line.controlTokenFile.isEmpty())
+        fault(QStringLiteral("--control-token and --control-token-file exclude each other"));
+    if (line.controlNoToken && tokenGiven)
+        fault(QStringLiteral("--control-no-token excludes --control-token and --control-token-file"));
+    // Only a client on this machine can read the token file the program writes.
+    if (line.controlPort != 0 && !controlAddress.isNull() && !controlAddress.isLoopback()) {
+        if (line.controlNoToken)
+            fault(QStringLiteral("--control-no-token needs a loopback address; %1 is reachable from other "
+                                 "machines")
+                      .arg(line.controlAddress));
+        else if (!tokenGiven)
+            fault(QStringLiteral("the control API on %1 needs a token: give --control-token-file FILE (or "
+                                 "--control-token TOKEN)")
+                      .arg(line.controlAddress));
+    }
     if (line.help || line.version) line.error.clear();
     return line;
 }

@@ -20,6 +20,11 @@ struct TCommandLine {
     quint16 controlPort = 0;
     QString controlAddress = QStringLiteral("127.0.0.1");
     QString controlToken;
+    QString controlTokenFile;
+    // Serves without a token, on a loopback address only.
+    bool controlNoToken = false;
+    // Names a client may give as Host besides localhost and the API's address.
+    QStringList controlHosts;
     // --do actions and the lines of --script files, in the order given.
     QStringList actions;
     // The first fault when the command line cannot be used; the program then stops with status 2.

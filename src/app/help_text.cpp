@@ -47,9 +47,22 @@ QList<THelpText::TRow> THelpText::options() {
          "writes every traffic event as one JSON line: time, panel, direction, peer, the exact bytes in "
          "Base64 "
          "and the printable text"},
-        {"--control PORT", "serves the HTTP control API on PORT"},
-        {"--control-address ADDRESS", "the address the control API listens on; 127.0.0.1 unless given"},
-        {"--control-token TOKEN", "every control request must carry `Authorization: Bearer TOKEN`"},
+        {"--control PORT",
+         "serves the HTTP control API on PORT; without a token option it makes a token, writes it to "
+         "`$XDG_RUNTIME_DIR/tessaly/control-PORT.token` (readable by the user only) and says so on stderr"},
+        {"--control-address ADDRESS",
+         "the address the control API listens on; 127.0.0.1 unless given. Any other than a loopback address "
+         "needs `--control-token-file` or `--control-token`"},
+        {"--control-token TOKEN",
+         "every control request must carry `Authorization: Bearer TOKEN`; other users can read a command "
+         "line, so prefer `--control-token-file`"},
+        {"--control-token-file FILE", "the same with the token on the first line of FILE"},
+        {"--control-no-token",
+         "serves the control API without a token, on a loopback address only; any local user can then drive "
+         "the run"},
+        {"--control-host NAME",
+         "(repeatable) a name the control API answers to as the request's Host, besides localhost and its "
+         "address"},
     };
 }
 
@@ -106,6 +119,9 @@ QList<THelpText::TSection> THelpText::sections() {
         {QStringLiteral("Files"),
          {
              {"~/.config/Tessaly/Tessaly.ini", "the settings: window, list sizes, backlog, keys and folders"},
+             {"$XDG_RUNTIME_DIR/tessaly/control-PORT.token",
+              "the control API's token for a run on PORT, mode 0600 in a folder of mode 0700, removed at "
+              "exit; in ~/.local/state/tessaly/ when XDG_RUNTIME_DIR is unset"},
              {"log/",
               "the instruments' traffic logs, below the working folder (below the per-user data "
               "folder when that cannot be written)"},
@@ -127,7 +143,8 @@ QList<THelpText::TSection> THelpText::sections() {
              {"tessaly --headless --traffic --do \"load BD Alaris Infusion Pump\" --do \"tick cbEnabled\"",
               "serves the pump without a display and prints its traffic"},
              {"tessaly --headless --control=8765 --junit=report.xml",
-              "waits for a test lab's requests on port 8765 and reports its expectations"},
+              "waits for a test lab's requests on port 8765 and reports its expectations; the requests carry "
+              "the token from $XDG_RUNTIME_DIR/tessaly/control-8765.token"},
          }},
     };
 }

@@ -1,12 +1,14 @@
 #include "app/lab_run.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <cstdio>
 
 #include "lab/automation.h"
 #include "lab/capture_writer.h"
 #include "lab/control_server.h"
+#include "lab/control_token.h"
 #include "lab/counting_dialogs.h"
 #include "lab/junit_report.h"
 
@@ -21,7 +23,9 @@ TLabRun::TLabRun(const TCommandLine& commandLine, TMainForm& form, const TCounti
     if (!commandLine.junitPath.isEmpty()) fReport = std::make_unique<TJUnitReport>(commandLine.junitPath);
 }
 
-TLabRun::~TLabRun() = default;
+TLabRun::~TLabRun() {
+    removeTokenFile();
+}
 
 QString TLabRun::start() {
     if (!fCommandLine.capturePath.isEmpty()) {
@@ -44,9 +48,45 @@ QString TLabRun::start() {
         if (const QString problem = fReport->write(); !problem.isEmpty()) return problem;
     }
     if (fCommandLine.controlPort == 0) return {};
-    fControl = std::make_unique<TControlServer>(fForm, fTraffic, fCommandLine.controlToken.toUtf8());
+    return startControl();
+}
+
+QString TLabRun::startControl() {
+    // Off loopback the command line already demanded a token of the user's.
+    QByteArray token = fCommandLine.controlToken.toUtf8();
+    if (!fCommandLine.controlTokenFile.isEmpty()) {
+        QString problem;
+        token = TControlToken::read(fCommandLine.controlTokenFile, problem);
+        if (!problem.isEmpty()) return problem;
+    }
+    const bool made = token.isEmpty() && !fCommandLine.controlNoToken;
+    if (made) token = TControlToken::generate();
+    fControl =
+        std::make_unique<TControlServer>(fForm, fTraffic, token, TControlAccess(fCommandLine.controlHosts));
     fControl->setOnAutomation([this](TAutomation& automation) { record(automation); });
-    return fControl->listen(QHostAddress(fCommandLine.controlAddress), fCommandLine.controlPort);
+    const QString where =
+        QStringLiteral("%1:%2").arg(fCommandLine.controlAddress).arg(fCommandLine.controlPort);
+    if (QString problem =
+            fControl->listen(QHostAddress(fCommandLine.controlAddress), fCommandLine.controlPort);
+        !problem.isEmpty())
+        return problem;
+    if (fCommandLine.controlNoToken) {
+        std::fprintf(stderr,
+                     "warning: the control API on %s has no token: any local user and any web page can drive "
+                     "this run\n",
+                     where.toLocal8Bit().constData());
+    } else if (made) {
+        QString problem;
+        fTokenFile = TControlToken::write(token, fCommandLine.controlPort, problem);
+        if (fTokenFile.isEmpty()) return problem;
+        std::fprintf(stderr, "control API on %s; token in %s\n", where.toLocal8Bit().constData(),
+                     fTokenFile.toLocal8Bit().constData());
+    }
+    return {};
+}
+
+void TLabRun::removeTokenFile() {
+    if (!fTokenFile.isEmpty()) QFile::remove(fTokenFile);
 }
 
 void TLabRun::watch(TAutomation& automation) {
@@ -104,6 +144,7 @@ int TLabRun::finishLocked(int status, std::chrono::steady_clock::time_point dead
     fFinished = true;
     if (fTrafficLines) fTrafficLines->closeBy(deadline);
     if (fCapture) fCapture->closeBy(deadline);
+    removeTokenFile();
     fStatus = status == 0 && (fExpectationFailed || fDialogs.errors() > 0) ? 1 : status;
     return fStatus;
 }

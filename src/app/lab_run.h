@@ -46,6 +46,7 @@ private:
     // The outcomes of an automation's expectations go into the report and the exit status.
     void record(TAutomation& automation);
     void writeReport();
+    QString startControl();
     int finishLocked(int status, std::chrono::steady_clock::time_point deadline);
 
     const TCommandLine& fCommandLine;
@@ -64,6 +65,9 @@ private:
     std::atomic<bool> fExpectationFailed{false};
     bool fFinished = false;
     int fStatus = 0;
+    // The token file this run wrote, removed at the end.
+    QString fTokenFile;
+    void removeTokenFile();
     // Last, so its requests end while everything they report to is still there.
     std::unique_ptr<TControlServer> fControl;
 };

@@ -45,10 +45,14 @@ const char* reason(int status) {
             return "Method Not Allowed";
         case 408:
             return "Request Timeout";
+        case 403:
+            return "Forbidden";
         case 409:
             return "Conflict";
         case 413:
             return "Payload Too Large";
+        case 421:
+            return "Misdirected Request";
         case 431:
             return "Request Header Fields Too Large";
         case 501:
@@ -94,7 +98,11 @@ bool isApiPath(const QByteArray& path) {
 class TControlConnections : public QObject {
 public:
     TControlConnections(TControlServer& owner, int slotCount)
-        : fOwner(owner), fTraffic(owner.fTraffic), fToken(owner.fToken), fSlots(slotCount) {
+        : fOwner(owner),
+          fTraffic(owner.fTraffic),
+          fToken(owner.fToken),
+          fAccess(owner.fAccess),
+          fSlots(slotCount) {
         fServer.setMaxPendingConnections(TControlServer::kMaxSlots);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 3, 0)
         fServer.setListenBacklogSize(TControlServer::kMaxSlots);
@@ -204,6 +212,12 @@ private:
             return;
         }
         if (!parse.headRead) return;
+        if (const TControlAccess::TRefusal refusal =
+                fAccess.check(parse.request, connection.socket->localAddress());
+            refusal.status != 0) {
+            send(connection, refusal.status, json(error(refusal.reason)));
+            return;
+        }
         if (!fToken.isEmpty() &&
             !TControlServer::authorized(parse.request.headers.value("authorization"), fToken)) {
             send(connection, 401, json(error("unauthorized")));
@@ -313,6 +327,7 @@ private:
     TControlServer& fOwner;
     const TTrafficJournal& fTraffic;
     const QByteArray fToken;
+    const TControlAccess fAccess;
     const int fSlots;
     QTcpServer fServer{this};
     QTimer fRetry{this};
@@ -320,8 +335,9 @@ private:
     std::map<quint64, TConnection> fHeld;
 };
 
-TControlServer::TControlServer(TMainForm& form, TTrafficJournal& traffic, QByteArray token, QObject* parent)
-    : QObject(parent), fForm(form), fTraffic(traffic), fToken(std::move(token)) {
+TControlServer::TControlServer(TMainForm& form, TTrafficJournal& traffic, QByteArray token,
+                               TControlAccess access, QObject* parent)
+    : QObject(parent), fForm(form), fTraffic(traffic), fToken(std::move(token)), fAccess(std::move(access)) {
     fThread.setObjectName("control API");
 }
 

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <functional>
 
+#include "lab/control_access.h"
+
 struct THttpRequest;
 class TAutomation;
 class TControlConnections;
@@ -23,8 +25,9 @@ class TTrafficJournal;
 class TControlServer : public QObject {
     Q_OBJECT
 public:
-    // An empty token lets every request in.
-    TControlServer(TMainForm& form, TTrafficJournal& traffic, QByteArray token, QObject* parent = nullptr);
+    // An empty token lets every request in that access lets through.
+    TControlServer(TMainForm& form, TTrafficJournal& traffic, QByteArray token,
+                   TControlAccess access = TControlAccess(), QObject* parent = nullptr);
     ~TControlServer() override;
 
     // Called with each automation a request starts, before it runs.
@@ -73,6 +76,7 @@ private:
     TMainForm& fForm;
     TTrafficJournal& fTraffic;
     QByteArray fToken;
+    TControlAccess fAccess;
     std::function<void(TAutomation&)> fOnAutomation;
     bool fBusy = false;
     int fSlots = 0;

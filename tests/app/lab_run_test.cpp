@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -377,14 +378,39 @@ TEST(LabRun, ABareNameThatSeveralPanelsHaveNamesTheCandidates) {
               "BDAlarisInfusionPump.ePort, BDAlarisInfusionPump2.ePort\n");
 }
 
+// The program's control API, started as a lab starts it: by default with the token it
+// makes, read from the file it names on stderr.
 class ControlApi : public ::testing::Test {
 protected:
+    ControlApi() { program.setEnvironment("XDG_RUNTIME_DIR", folder.filePath("run")); }
+
     void startProgram(const QStringList& extra = {}) {
         port = freeTcpPort();
         ASSERT_TRUE(program.start(QStringList{"--headless", "--control", QString::number(port)} + extra));
+        const bool ownToken = extra.contains("--control-token") || extra.contains("--control-token-file") ||
+                              extra.contains("--control-no-token");
+        if (!ownToken) {
+            ASSERT_TRUE(
+                waitUntil([&] { return !program.isRunning() || program.err().contains("token in "); }, 10s))
+                << program.err().toStdString();
+            const QString said = program.err().section("token in ", 1).section('\n', 0, 0);
+            tokenFile = said;
+            QFile file(said);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << said.toStdString();
+            token = file.readAll().trimmed();
+        }
         ASSERT_TRUE(waitUntil(
             [&] { return !program.isRunning() || ask(port, "GET", "/controls", {}, token).status; }, 10s))
             << program.err().toStdString();
+    }
+    // The fixture's requests carry its token.
+    THttpAnswer ask(quint16 aPort, const QByteArray& method, const QByteArray& target,
+                    const QByteArray& body = {}) {
+        return ::ask(aPort, method, target, body, token);
+    }
+    THttpAnswer ask(quint16 aPort, const QByteArray& method, const QByteArray& target, const QByteArray& body,
+                    const QByteArray& aToken) {
+        return ::ask(aPort, method, target, body, aToken);
     }
     void TearDown() override {
         if (!program.isRunning()) return;
@@ -396,6 +422,7 @@ protected:
     TTessalyProcess program;
     quint16 port = 0;
     QByteArray token;
+    QString tokenFile;
 };
 
 TEST_F(ControlApi, StartAndStopAPumpAtItsOwnAddress) {
@@ -484,12 +511,98 @@ TEST_F(ControlApi, EveryRequestNeedsTheToken) {
     const THttpAnswer wrong = ask(port, "GET", "/controls", {}, "s3cret-tokem");
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(wrong.body["error"], "unauthorized");
-    EXPECT_EQ(ask(port, "POST", "/quit").status, 401);
+    EXPECT_EQ(ask(port, "POST", "/quit", {}, {}).status, 401);
     EXPECT_FALSE(program.err().contains(token));
 }
 
-TEST_F(ControlApi, ListensOnLoopbackOnly) {
+TEST_F(ControlApi, ByDefaultTheTokenIsMadeAndKeptInAFileOnlyTheUserCanRead) {
     startProgram();
+    EXPECT_EQ(token.size(), 64);
+    EXPECT_EQ(tokenFile, folder.filePath(QStringLiteral("run/tessaly/control-%1.token").arg(port)));
+    EXPECT_TRUE(program.err().startsWith(
+        QStringLiteral("control API on 127.0.0.1:%1; token in %2\n").arg(port).arg(tokenFile)));
+    EXPECT_EQ(QFileInfo(tokenFile).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QFileInfo(folder.filePath("run/tessaly")).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                  QFile::ExeUser);
+    EXPECT_EQ(ask(port, "GET", "/controls", {}, {}).status, 401);
+    EXPECT_EQ(ask(port, "GET", "/controls", {}, token + "x").status, 401);
+    EXPECT_EQ(ask(port, "GET", "/controls").status, 200);
+    EXPECT_EQ(ask(port, "POST", "/quit").status, 200);
+    ASSERT_TRUE(program.finish(5s));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(tokenFile));
+}
+
+TEST_F(ControlApi, ATokenFileGivesTheToken) {
+    QFile file(folder.filePath("secret"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("  f1le-t0ken \nnext line\n");
+    file.close();
+    token = "f1le-t0ken";
+    startProgram({"--control-token-file", file.fileName()});
+    EXPECT_EQ(ask(port, "GET", "/controls").status, 200);
+    EXPECT_EQ(ask(port, "GET", "/controls", {}, "next line").status, 401);
+    EXPECT_FALSE(program.err().contains("token in"));
+}
+
+TEST_F(ControlApi, WithoutATokenOnLoopbackItServesAndWarns) {
+    startProgram({"--control-no-token"});
+    EXPECT_EQ(ask(port, "GET", "/controls", {}, {}).status, 200);
+    ASSERT_TRUE(waitUntil([&] { return program.err().endsWith('\n'); }, 5s));
+    EXPECT_EQ(
+        program.err(),
+        QStringLiteral("warning: the control API on 127.0.0.1:%1 has no token: any local user and any web "
+                       "page can drive this run\n")
+            .arg(port));
+}
+
+// A web page in the tester's browser, by a rebound name or from its own origin,
+// is turned away before its action runs, with a token and without.
+TEST_F(ControlApi, AForeignHostOrOriginIsRefusedAndItsActionDoesNotRun) {
+    for (const bool withToken : {true, false}) {
+        SCOPED_TRACE(withToken ? "with a token" : "without a token");
+        if (withToken) {
+            startProgram();
+        } else {
+            token.clear();
+            startProgram({"--control-no-token"});
+        }
+        const QByteArray self = "127.0.0.1:" + QByteArray::number(port);
+        const QByteArray authorization = withToken ? "Authorization: Bearer " + token + "\r\n" : QByteArray();
+        const auto post = [&](const QByteArray& headers) {
+            const QByteArray body = "load Axis";
+            return askRaw(port, "POST /actions HTTP/1.1\r\n" + headers + authorization +
+                                    "Content-Type: text/plain\r\nContent-Length: 9\r\n\r\n" + body);
+        };
+        const struct {
+            QByteArray headers;
+            int status;
+        } cases[] = {
+            {"Host: attacker.example:" + QByteArray::number(port) + "\r\n", 421},
+            {"Host: attacker.example\r\n", 421},
+            {"Host: 127.0.0.2:" + QByteArray::number(port) + "\r\n", 421},
+            {"Host: " + self + "\r\nOrigin: http://attacker.example\r\n", 403},
+            {"Host: " + self + "\r\nOrigin: null\r\n", 403},
+            {"Host: localhost:" + QByteArray::number(port) + "\r\nOrigin: http://" + self + "\r\n", 403},
+            {"Host: " + self + "\r\nSec-Fetch-Site: cross-site\r\n", 403},
+        };
+        for (const auto& c : cases) EXPECT_EQ(post(c.headers).status, c.status) << c.headers.toStdString();
+        const THttpAnswer devices = ask(port, "GET", "/devices");
+        ASSERT_EQ(devices.status, 200);
+        EXPECT_TRUE(devices.body["devices"].toArray().isEmpty()) << "a refused action ran";
+
+        for (const QByteArray& host : {self, "localhost:" + QByteArray::number(port)})
+            EXPECT_EQ(post("Host: " + host + "\r\nOrigin: http://" + host + "\r\n").status, 200)
+                << host.toStdString();
+        program.terminate();
+        ASSERT_TRUE(program.finish(5s));
+    }
+}
+
+TEST_F(ControlApi, ListensOnLoopbackOnly) {
+    startProgram({"--control-no-token"});
     QHostAddress outside;
     for (const QHostAddress& address : QNetworkInterface::allAddresses())
         if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) outside = address;
@@ -499,7 +612,7 @@ TEST_F(ControlApi, ListensOnLoopbackOnly) {
 }
 
 TEST_F(ControlApi, MalformedRequestsGetAnErrorAndLeaveItAnswering) {
-    startProgram();
+    startProgram({"--control-no-token"});
     const QByteArray huge(2 * 1024 * 1024, 'x');
     const struct {
         QByteArray request;
@@ -567,6 +680,23 @@ TEST(CommandLine, HelpAndVersionWinAndAUsageErrorPointsToHelp) {
         {{"ge", "--version", "--headless=yes"}, 0, "tessaly " TESSALY_VERSION "\n", ""},
         {{"--bogus", "--headless"}, 2, "", "error: unknown option --bogus\n" + tryHelp},
         {{"--headless", "--do"}, 2, "", "error: --do needs a value\n" + tryHelp},
+        // Off loopback the token must be one the user gives.
+        {{"--headless", "--control", "8765", "--control-address", "0.0.0.0"},
+         2,
+         "",
+         "error: the control API on 0.0.0.0 needs a token: give --control-token-file FILE (or "
+         "--control-token "
+         "TOKEN)\n" +
+             tryHelp},
+        {{"--headless", "--control", "8765", "--control-address", "0.0.0.0", "--control-no-token"},
+         2,
+         "",
+         "error: --control-no-token needs a loopback address; 0.0.0.0 is reachable from other machines\n" +
+             tryHelp},
+        {{"--headless", "--control", "8765", "--control-no-token", "--control-token", "t"},
+         2,
+         "",
+         "error: --control-no-token excludes --control-token and --control-token-file\n" + tryHelp},
     };
     for (const auto& c : cases) {
         const TTessalyProcess::TResult run = TTessalyProcess::run(c.arguments);

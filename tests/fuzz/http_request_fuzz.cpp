@@ -1,8 +1,10 @@
 #include "fuzz_input.h"
+#include "lab/control_access.h"
 #include "lab/http_request.h"
 
 // The control API's request reader: whatever a client sends is Incomplete, an
-// error it can answer, or a request that keeps what it read however much follows.
+// error it can answer, or a request that keeps what it read however much follows;
+// and the Host and Origin checks let through only what names this server.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TFuzzInput input(data, size);
     const QByteArray& bytes = input.bytes();
@@ -26,6 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const THttpRequest::TParse longer = THttpRequest::parse(bytes + "GET / HTTP/1.1\r\n\r\n");
             fuzzCheck(longer.status == TStatus::Complete && longer.request.body == request.body &&
                       longer.request.headers == request.headers && longer.request.path == request.path);
+            // A request let through names this server, and a page's origin is its own.
+            static const TControlAccess access({"tessaly.lab"});
+            const TControlAccess::TRefusal refusal =
+                access.check(request, QHostAddress(QHostAddress::LocalHost));
+            fuzzCheck(refusal.status == 0 || refusal.status == 421 || refusal.status == 403);
+            if (refusal.status == 0 && request.headers.contains("host")) {
+                const QString host = TControlAccess::hostName(request.headers.value("host"));
+                fuzzCheck(host == "localhost" || host == "tessaly.lab" || host == "127.0.0.1");
+            }
+            if (refusal.status == 0 && request.headers.contains("origin"))
+                fuzzCheck(request.headers.value("origin").toLower() ==
+                          "http://" + request.headers.value("host").toLower());
             break;
         }
     }

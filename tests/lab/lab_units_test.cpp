@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 #include "core/message_notification.h"
 #include "lab/automation.h"
 #include "lab/capture_writer.h"
+#include "lab/control_access.h"
 #include "lab/control_server.h"
 #include "lab/counting_dialogs.h"
 #include "lab/expectation.h"
@@ -236,6 +237,50 @@ TEST(ControlServer, TokenMustMatchWhole) {
                  {"bearer abc", false}, {"abc", false},        {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(TControlServer::authorized(c.header, "abc"), c.authorized) << c.header.toStdString();
+}
+
+// What a browser sends, from a page of the API's own origin or of another, and what
+// a page whose name was rebound to this machine sends.
+TEST(ControlAccess, HostAndOriginNameThisServer) {
+    const TControlAccess access({"Tessaly.lab"});
+    const QHostAddress local(QHostAddress::LocalHost);
+    const struct {
+        QByteArray headers;
+        int status;
+    } cases[] = {
+        {"", 0},
+        {"Host: 127.0.0.1:8765", 0},
+        {"Host: 127.0.0.1", 0},
+        {"Host: localhost:8765", 0},
+        {"Host: LOCALHOST.:8765", 0},
+        {"Host: tessaly.lab:80", 0},
+        {"Host: 127.0.0.1:8765\r\nOrigin: http://127.0.0.1:8765", 0},
+        {"Host: localhost:8765\r\nSec-Fetch-Site: same-origin", 0},
+        {"Host: 127.0.0.1:8765\r\nSec-Fetch-Site: none", 0},
+        {"Host: attacker.example:8765", 421},
+        {"Host: 127.0.0.2:8765", 421},
+        {"Host: [::1]:8765", 421},
+        {"Host: 127.0.0.1:http", 421},
+        {"Host: ", 421},
+        {"Host: local host", 421},
+        {"Host: 127.0.0.1:8765\r\nOrigin: http://attacker.example", 403},
+        {"Host: 127.0.0.1:8765\r\nOrigin: https://127.0.0.1:8765", 403},
+        {"Host: 127.0.0.1:8765\r\nOrigin: http://localhost:8765", 403},
+        {"Host: 127.0.0.1:8765\r\nOrigin: null", 403},
+        {"Origin: http://127.0.0.1:8765", 403},
+        {"Host: 127.0.0.1:8765\r\nSec-Fetch-Site: cross-site", 403},
+        {"Host: 127.0.0.1:8765\r\nSec-Fetch-Site: same-site", 403},
+    };
+    for (const auto& c : cases) {
+        const QByteArray head = "POST /actions HTTP/1.1\r\n" +
+                                (c.headers.isEmpty() ? "" : c.headers + "\r\n") + "Content-Length: 9\r\n\r\n";
+        const THttpRequest::TParse parse = THttpRequest::parse(head);
+        ASSERT_TRUE(parse.headRead) << c.headers.toStdString();
+        EXPECT_EQ(access.check(parse.request, local).status, c.status) << c.headers.toStdString();
+    }
+    // Listening on every address, the client's own view of the server's address counts.
+    const THttpRequest::TParse v6 = THttpRequest::parse("GET /controls HTTP/1.1\r\nHost: [::1]:8765\r\n\r\n");
+    EXPECT_EQ(access.check(v6.request, QHostAddress(QHostAddress::LocalHostIPv6)).status, 0);
 }
 
 TEST(ControlServer, ReadsActionsAsLinesOrJson) {

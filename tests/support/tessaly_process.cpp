@@ -17,6 +17,12 @@ void TTessalyProcess::setOpenFilesLimit(int count) {
     });
 }
 
+void TTessalyProcess::setEnvironment(const QString& name, const QString& value) {
+    QProcessEnvironment environment = fProcess.processEnvironment();
+    environment.insert(name, value);
+    fProcess.setProcessEnvironment(environment);
+}
+
 bool TTessalyProcess::start(const QStringList& arguments) {
     fProcess.start(QStringLiteral(TESSALY_EXECUTABLE), arguments);
     return fProcess.waitForStarted();

@@ -14,6 +14,8 @@ public:
 
     // Runs it as `ulimit -n count` would: soft and hard limit of open files. Before start().
     void setOpenFilesLimit(int count);
+    // Sets a variable of the program's environment. Before start().
+    void setEnvironment(const QString& name, const QString& value);
     bool start(const QStringList& arguments);
     bool isRunning() const { return fProcess.state() != QProcess::NotRunning; }
     qint64 processId() const { return fProcess.processId(); }
