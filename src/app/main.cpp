@@ -105,6 +105,7 @@ int main(int argc, char* argv[]) {
     const int status = app.exec();
     automation.abandon();
     const int finished = lab.finish(status);
-    TShutdownSignals::setFinisher({});
+    // A signal while what the run holds is taken down still ends it with the status it earned.
+    TShutdownSignals::setFinisher([finished](auto) { return finished; });
     return finished;
 }

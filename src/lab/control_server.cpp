@@ -114,6 +114,14 @@ public:
         connect(&fRetry, &QTimer::timeout, this, [this] { fServer.resumeAccepting(); });
     }
 
+    // The sockets are the server's children and go after this body, the map before them:
+    // none of them may call back into what is half gone.
+    ~TControlConnections() override {
+        fServer.close();
+        for (QTcpSocket* socket : fServer.findChildren<QTcpSocket*>()) socket->disconnect(this);
+        fHeld.clear();
+    }
+
     QString listen(const QHostAddress& address, quint16 port) {
         TDescriptorLimit::keepSpare();
         if (!fServer.listen(address, port)) return fServer.errorString();

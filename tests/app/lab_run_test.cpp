@@ -637,6 +637,29 @@ TEST_F(ControlApi, MalformedRequestsGetAnErrorAndLeaveItAnswering) {
     EXPECT_TRUE(program.isRunning());
 }
 
+// README's readiness loop polls the API while a wrong action ends the run at once.
+TEST(LabRun, AnEarlyErrorWhileTheControlApiIsPolledEndsWithStatusTwoAndNothingElse) {
+    for (int round = 0; round < 10; ++round) {
+        const quint16 port = freeTcpPort();
+        std::atomic<bool> done{false};
+        std::thread poller([&] {
+            while (!done) {
+                askRaw(port, "GET /controls HTTP/1.1\r\n\r\n");
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        const TTessalyProcess::TResult run = TTessalyProcess::run(
+            {"--headless", "--control", QString::number(port), "--control-no-token", "--do", "click NoSuch"});
+        done = true;
+        poller.join();
+        EXPECT_EQ(run.exitCode, 2) << round;
+        EXPECT_TRUE(
+            run.err.endsWith("has no token: any local user and any web page can drive this run\n"
+                             "error: unknown control NoSuch\n"))
+            << run.err.toStdString();
+    }
+}
+
 TEST(CommandLine, HelpListsTheReadmeTablesAndVersionTheBuild) {
     const TTessalyProcess::TResult version = TTessalyProcess::run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
