@@ -1,5 +1,7 @@
 #include "replay/recorder_instrument_frame.h"
 
+#include <functional>
+
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,8 @@ namespace {
 
 // One read from the target at most; a long answer goes on in the next.
 constexpr qsizetype kChunk = 64 * 1024;
+// How often a wait on the target alone looks whether the connection is to stop.
+constexpr int kStopCheckMs = 200;
 
 QHostAddress resolve(const QString& aText) {
     const QString text = aText.trimmed();
@@ -45,8 +49,9 @@ public:
     TUpstream& operator=(const TUpstream&) = delete;
     int descriptor() const { return fDescriptor; }
 
-    // False when the target is gone.
-    bool sendAll(const QByteArray& aBytes) const {
+    // False when the target is gone, or when stopped says so while the target reads
+    // nothing: a target that never reads must not hold a stop.
+    bool sendAll(const QByteArray& aBytes, const std::function<bool()>& stopped) const {
         qsizetype done = 0;
         while (done < aBytes.size()) {
             qsizetype count = 0;
@@ -56,7 +61,8 @@ public:
                     done += count;
                     break;
                 case TNativeSocket::TResult::WouldBlock:
-                    TNativeSocket::waitFor(fDescriptor, true, -1);
+                    if (stopped()) return false;
+                    TNativeSocket::waitFor(fDescriptor, true, kStopCheckMs);
                     break;
                 default:
                     return false;
@@ -166,7 +172,7 @@ void TRecorderInstrumentFrame::relay(TTcpConnection& aConnection) {
             std::make_unique<TUpstream>(TNativeSocket::connectTo(address, serverPort, kConnectTimeoutMs));
     } catch (const TError& error) {
         ScriviMemo(QStringLiteral("client #%1: %2").arg(number).arg(error.text()), true);
-        noteError(error.text());
+        reportError(error.text());
         aConnection.disconnect();
         return;
     }
@@ -180,7 +186,9 @@ void TRecorderInstrumentFrame::relay(TTcpConnection& aConnection) {
         for (const TFaultStep& step : plan.steps) {
             switch (step.kind) {
                 case TFaultStep::TKind::Write:
-                    if (!upstream->sendAll(step.bytes)) aConnection.reset();
+                    if (!upstream->sendAll(step.bytes,
+                                           [&aConnection] { return aConnection.stopRequested(); }))
+                        aConnection.reset();
                     break;
                 case TFaultStep::TKind::Pause:
                     aConnection.sleep(step.ms);
@@ -206,13 +214,14 @@ void TRecorderInstrumentFrame::relay(TTcpConnection& aConnection) {
             ready = aConnection.waitForInput(-1) || !aConnection.connected() ? 1 : 0;
         else
             // The client half-closed: only the target speaks; a stop is seen within the wait.
-            ready = TNativeSocket::waitFor(upstream->descriptor(), false, 200) ? 2 : 0;
+            ready = TNativeSocket::waitFor(upstream->descriptor(), false, kStopCheckMs) ? 2 : 0;
 
         if (ready & 1) {
             const QByteArray bytes = aConnection.readWaitingBytes();
             if (!bytes.isEmpty()) {
                 record(values, number, TRecordingSide::Client, bytes, clientAddress, clientPort);
-                if (serverOpen && !forward(bytes)) break;
+                // A target that has only stopped sending may still read.
+                if (!forward(bytes)) break;
             } else if (!aConnection.connected()) {
                 clientOpen = false;
                 if (aConnection.inputReset()) {

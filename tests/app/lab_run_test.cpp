@@ -637,6 +637,65 @@ TEST_F(ControlApi, MalformedRequestsGetAnErrorAndLeaveItAnswering) {
     EXPECT_TRUE(program.isRunning());
 }
 
+// A Recorder whose target never reads, with the client still pushing: each way out
+// ends within a second, with the status of a run where nothing went wrong.
+TEST_F(ControlApi, ARecorderWhoseTargetNeverReadsHoldsNoWayOut) {
+    for (const QString way : {"stop", "quit", "POST /quit", "SIGTERM"}) {
+        SCOPED_TRACE(way.toStdString());
+        startProgram({"--control-no-token"});
+        const int target = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(target, reinterpret_cast<sockaddr*>(&address), length), 0);
+        ASSERT_EQ(::listen(target, 4), 0);
+        ASSERT_EQ(::getsockname(target, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const quint16 recorder = freeTcpPort();
+        ASSERT_EQ(ask(port, "POST", "/actions",
+                      QStringLiteral("load Recorder\nset eTargetPort %1\nset ePort %2\nstart Recorder")
+                          .arg(ntohs(address.sin_port))
+                          .arg(recorder)
+                          .toUtf8())
+                      .status,
+                  200);
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        address.sin_port = htons(recorder);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::thread pusher([client] {
+            const QByteArray chunk(1024 * 1024, 'x');
+            for (int i = 0; i < 64; ++i)
+                if (::send(client, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL) <= 0) return;
+        });
+        std::this_thread::sleep_for(1s);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (way == "stop") {
+            EXPECT_EQ(ask(port, "POST", "/actions", "stop Recorder").status, 200);
+            EXPECT_LT(clock.elapsed(), 1000);
+            ask(port, "POST", "/quit");
+        } else if (way == "quit") {
+            ask(port, "POST", "/actions", "quit");
+        } else if (way == "POST /quit") {
+            ask(port, "POST", "/quit");
+        } else {
+            program.terminate();
+        }
+        EXPECT_TRUE(program.finish(way == "stop" ? 5s : 1s));
+        EXPECT_TRUE(program.exitedNormally());
+        EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
+        ::shutdown(client, SHUT_RDWR);
+        pusher.join();
+        ::close(client);
+        ::close(target);
+        if (program.isRunning()) {
+            program.terminate();
+            program.finish(5s);
+        }
+    }
+}
+
 // README's readiness loop polls the API while a wrong action ends the run at once.
 TEST(LabRun, AnEarlyErrorWhileTheControlApiIsPolledEndsWithStatusTwoAndNothingElse) {
     for (int round = 0; round < 10; ++round) {

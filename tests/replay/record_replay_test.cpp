@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +15,9 @@
 #include "fake_client.h"
 #include "fake_server.h"
 #include "panel_test.h"
+#include "platform/native_socket.h"
 #include "platform/socket_port.h"
+#include "recording_dialogs.h"
 #include "replay/recorder_instrument_frame.h"
 #include "replay/replay_client.h"
 #include "replay/replay_instrument_frame.h"
@@ -196,6 +199,46 @@ TEST_F(RecordReplay, AHalfCloseIsPassedOnAndTheAnswerStillComesBack) {
     EXPECT_TRUE(middleware.waitForDisconnect());
 }
 
+// The target stops sending first: the client sees the end, and what it sends after
+// still reaches the target, which only stopped talking.
+TEST_F(RecordReplay, AfterTheTargetHalfClosesTheClientsLaterBytesStillReachIt) {
+    TFakeServer target;
+    const quint16 recorder = startRecorder(target.listen());
+    const int client = TNativeSocket::connectTo(QHostAddress::LocalHost, recorder, 2000);
+    ASSERT_TRUE(target.waitForConnections(1));
+    target.halfClose();
+    char byte = 0;
+    qsizetype count = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        return TNativeSocket::waitFor(client, false, 0) &&
+               TNativeSocket::receive(client, &byte, 1, count) == TNativeSocket::TResult::Ended;
+    }));
+    const QByteArray late = "late request\r\n";
+    ASSERT_EQ(TNativeSocket::send(client, late.constData(), late.size(), count),
+              TNativeSocket::TResult::Done);
+    EXPECT_TRUE(target.waitForBytes(late.size()));
+    EXPECT_EQ(target.received(), late);
+    TNativeSocket::close(client);
+}
+
+// Nothing ever reads what the Recorder forwards: its stop still ends every relay at once.
+TEST_F(RecordReplay, ATargetThatNeverReadsDoesNotHoldAStop) {
+    const int stuck = TNativeSocket::listenOn(0, false, QHostAddress(QHostAddress::LocalHost));
+    ASSERT_GE(stuck, 0);
+    const quint16 recorder = startRecorder(TNativeSocket::localPort(stuck));
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(recorder));
+    middleware.send(QByteArray(64 * 1024 * 1024, 'x'));
+    // Long enough for the target's buffers to fill and the relay to wait on them.
+    runEventLoop(1s);
+    QElapsedTimer clock;
+    clock.start();
+    click("bClosePort");
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(middleware.waitForDisconnect());
+    TNativeSocket::close(stuck);
+}
+
 TEST_F(RecordReplay, ThePanelsFaultsApplyToWhatItForwardsBothWays) {
     TFakeServer target;
     const quint16 recorder = startRecorder(target.listen());
@@ -251,6 +294,11 @@ TEST_F(RecordReplay, AnUnreachableTargetEndsTheConnectionWithAPaneLine) {
     EXPECT_TRUE(waitUntil([&] { return !middleware.isConnected(); }));
     EXPECT_TRUE(traffic.texts()[0].startsWith("client #1: cannot connect to 127.0.0.1:"))
         << traffic.texts()[0].toStdString();
+    // Reported as every connection's failure is, so the run's status says it.
+    ASSERT_TRUE(waitUntil([] { return !TRecordingDialogs::instance().errors().isEmpty(); }));
+    EXPECT_TRUE(
+        TRecordingDialogs::instance().errors()[0].startsWith("Recorder: cannot connect to 127.0.0.1:"))
+        << TRecordingDialogs::instance().errors()[0].toStdString();
 }
 
 // A recording written by hand: the device as the server, one conversation.

@@ -112,6 +112,11 @@ void TFakeServer::closeConnection(int connection) {
     fConnections[connection].socket->disconnectFromHost();
 }
 
+void TFakeServer::halfClose(int connection) {
+    if (connection >= connectionCount()) return;
+    ::shutdown(static_cast<int>(fConnections[connection].socket->socketDescriptor()), SHUT_WR);
+}
+
 void TFakeServer::resetConnection(int connection) {
     if (connection >= connectionCount()) return;
     closeWatch(connection);

@@ -46,6 +46,8 @@ public:
     void closeConnection(int connection = 0);
     // Ends the connection with a reset (RST) instead of an orderly close.
     void resetConnection(int connection = 0);
+    // Stops sending on the connection and goes on reading it.
+    void halfClose(int connection = 0);
     // Bytes written to the connection that the peer has not taken yet.
     qint64 bytesToWrite(int connection = 0) const;
 
