@@ -4,6 +4,7 @@
 #include "core/ui_backlog.h"
 #include "core/user_settings.h"
 #include "lab/capture_writer.h"
+#include "lab/inventory.h"
 #include "lab/traffic_journal.h"
 #include "platform/tcp_connection.h"
 #include "replay/recording.h"
@@ -21,5 +22,6 @@ void TMemorySettings::apply() {
     TTrafficJournal::setMaxBytes(bound("Journal/MaxBytes", TTrafficJournal::kKeptBytes));
     TCaptureWriter::setDefaultMaxQueuedBytes(
         bound("Capture/MaxQueuedBytes", TCaptureWriter::kDefaultMaxQueuedBytes));
+    TInventory::setMaxBytes(bound("Inventory/MaxBytes", TInventory::kDefaultMaxBytes));
     TRecording::setMaxBytes(bound("Replay/MaxRecordingBytes", TRecording::kDefaultMaxBytes));
 }

@@ -11,7 +11,8 @@
 
 TDedalusOrmawebFrame::TDedalusOrmawebFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
-      fListener(this, {.fallbackPort = TDedalusOrmawebProtocol::kFallbackPort, .hl7Faults = true}) {
+      fListener(this,
+                {.fallbackPort = TDedalusOrmawebProtocol::kFallbackPort, .ipv6 = true, .hl7Faults = true}) {
     resize(1316, height());
     setPicture(QStringLiteral(":/pictures/dedalus_ormaweb.svg"));
 

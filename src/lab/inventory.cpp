@@ -2,6 +2,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -28,6 +30,49 @@ QString text(const YAML::Node& node) {
     return QString::fromStdString(node.Scalar());
 }
 
+// The first {n...} that numbered() would leave as it is, as a typo of {n} or {n:0W};
+// empty when there is none. Other braces (a GUID's) are text.
+QString badPlaceholder(const QString& aText) {
+    static const QRegularExpression candidate(QStringLiteral("\\{\\s*[nN]\\s*(:[^{}]*)?\\}"));
+    static const QRegularExpression valid(QStringLiteral("^\\{n(:0([1-9]|1[0-9]|20))?\\}$"));
+    for (auto match = candidate.globalMatch(aText); match.hasNext();) {
+        const QString found = match.next().captured();
+        if (!valid.match(found).hasMatch()) return found;
+    }
+    return {};
+}
+
+// Where the first byte that is not UTF-8 stands; -1 when every byte is.
+qsizetype firstBadUtf8(const QByteArray& aText) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(aText.constData());
+    const qsizetype size = aText.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        int more = 0;
+        unsigned minimum = 0;
+        unsigned code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            more = 1, minimum = 0x80, code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2, minimum = 0x800, code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3, minimum = 0x10000, code = lead & 0x07;
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= size || (bytes[i + k] & 0xC0) != 0x80) return i;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
 // An entry or the defaults, each key with the node that gives it.
 struct TFields {
     std::map<QString, YAML::Node> nodes;
@@ -51,6 +96,11 @@ public:
     TReader(const QString& aFile, const TInventoryChecks& aChecks) : fFile(aFile), fChecks(aChecks) {}
 
     TInventory::TResult read(const QByteArray& aText) {
+        if (const qsizetype bad = firstBadUtf8(aText); bad >= 0) {
+            fErrors.add(fFile, int(aText.left(bad).count('\n')) + 1,
+                        QStringLiteral("bytes that are not UTF-8"), QStringLiteral("file"));
+            return result();
+        }
         YAML::Node root;
         try {
             root = YAML::Load(aText.toStdString());
@@ -170,7 +220,13 @@ private:
                             QStringLiteral("%1 needs control: value lines").arg(aKey), aLabel);
                 continue;
             }
-            list.append({text(item.first), item.second.IsNull() ? QString() : text(item.second)});
+            const QString value = item.second.IsNull() ? QString() : text(item.second);
+            if (const QString bad = badPlaceholder(value); !bad.isEmpty())
+                fErrors.add(fFile, lineOf(item.second),
+                            QStringLiteral("%1 %2: %3 is no placeholder; write {n} or {n:0W}")
+                                .arg(aKey, text(item.first), bad),
+                            aLabel);
+            list.append({text(item.first), value});
         }
         return list;
     }
@@ -236,6 +292,14 @@ private:
         const QString address = scalar(aFields, "address", label).value_or(QString());
         const QString port = scalar(aFields, "port", label).value_or(QString());
         const QString peer = scalar(aFields, "peer", label).value_or(QString());
+        for (const auto& [key, value] : {std::pair<const char*, const QString&>{"name", name},
+                                         {"address", address},
+                                         {"port", port},
+                                         {"peer", peer}})
+            if (const QString bad = badPlaceholder(value); !bad.isEmpty())
+                fErrors.add(fFile, keyLine(aFields, key),
+                            QStringLiteral("%1: %2 is no placeholder; write {n} or {n:0W}").arg(key, bad),
+                            label);
         const auto values = pairs(aFields, "set", label);
         const auto choices = pairs(aFields, "choose", label);
         const auto faults = pairs(aFields, "faults", label);
@@ -374,14 +438,46 @@ TInventory::TResult TInventory::read(const QByteArray& text, const QString& file
     return TReader(fileName, checks).read(text);
 }
 
+std::atomic<qint64> TInventory::sMaxBytes{TInventory::kDefaultMaxBytes};
+
+void TInventory::setMaxBytes(qint64 aBytes) {
+    sMaxBytes = std::max<qint64>(1, aBytes);
+}
+
+qint64 TInventory::maxBytes() {
+    return sMaxBytes;
+}
+
 TInventory::TResult TInventory::readFile(const QString& path, const TInventoryChecks& checks) {
+    TResult result;
+    // A device such as /dev/zero never ends; a pipe is read as the stream it is.
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+        (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
+        result.errors << QStringLiteral("cannot read inventory %1: a device, not a file").arg(path);
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        TResult result;
         result.errors << QStringLiteral("cannot read inventory %1: %2").arg(path, file.errorString());
         return result;
     }
-    return read(file.readAll(), path, checks);
+    const qint64 bound = maxBytes();
+    // A pipe gives what it has at each read, and nothing at its end.
+    QByteArray text;
+    while (text.size() <= bound) {
+        const QByteArray chunk = file.read(bound + 1 - text.size());
+        if (chunk.isEmpty()) break;
+        text += chunk;
+    }
+    if (text.size() > bound) {
+        result.errors << QStringLiteral(
+                             "inventory %1 is larger than %2 bytes (the setting Inventory/MaxBytes)")
+                             .arg(path)
+                             .arg(bound);
+        return result;
+    }
+    return read(text, path, checks);
 }
 
 QString TInventory::numbered(const QString& text, int n) {

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -72,4 +73,11 @@ public:
     // One entry makes at most this many devices, and a file at most kMaxDevices.
     static constexpr int kMaxCount = 10000;
     static constexpr int kMaxDevices = 20000;
+    // A bigger file is refused before it is parsed, never read whole.
+    static constexpr qint64 kDefaultMaxBytes = 16 * 1024 * 1024;
+    static void setMaxBytes(qint64 aBytes);
+    static qint64 maxBytes();
+
+private:
+    static std::atomic<qint64> sMaxBytes;
 };

@@ -18,6 +18,10 @@ public:
         if (!address.setAddress(text))
             throw TSocketError(
                 QStringLiteral("Invalid local address \"%1\": not an IPv4 or IPv6 address").arg(text));
+        // A group or broadcast address is no device's own: the system would take it and answer elsewhere.
+        if (address.isMulticast() || address.isBroadcast())
+            throw TSocketError(
+                QStringLiteral("Invalid local address \"%1\": not a unicast address").arg(text));
         return address;
     }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include "fake_client.h"
 #include "lab/headless_dialogs.h"
+#include "temp_folder.h"
 #include "tessaly_process.h"
 #include "wait_until.h"
 
@@ -27,6 +29,19 @@ TEST(HeadlessRun, DumpAndListWriteToStdout) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains("lLoadMessage: \"Terumo\" has no simulator")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\ncbInstrumentList combo Terumo\n")) << run.out.toStdString();
+}
+
+TEST(HeadlessRun, DumpWritesAValueWholeWithItsNulByte) {
+    const TTempWorkingFolder folder;
+    QFile inventory(folder.filePath("nul.yaml"));
+    ASSERT_TRUE(inventory.open(QIODevice::WriteOnly));
+    inventory.write(
+        "devices:\n  - instrument: BD Alaris Infusion Pump\n    set:\n      ePort: \"50\\u000020\"\n");
+    inventory.close();
+    const TTessalyProcess::TResult run = TTessalyProcess::run(
+        {"--headless", "--devices", inventory.fileName(), "--do", "dump ePort", "--do", "quit"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nePort: 50") + QChar(0) + "20\n")) << run.out.toStdString();
 }
 
 TEST(HeadlessRun, TrafficGoesToStdoutAndSigtermEndsTheProgramCleanly) {

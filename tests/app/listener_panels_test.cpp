@@ -60,7 +60,7 @@ const TListenerRow kRows[] = {
      {"bStart"},
      "\x0bMSH|^~\\&|X\r\x1c\r",
      "\x0bMSH|^~\\&|MIRTH",
-     false},
+     true},
     {"Tetronik Oscar", "tcpServer", 2023, {"bStart"}, "hello", "\r\n", true},
     {"Axis", "tcpServer", 4567, {"cbEnabled"}, "hello", "", true},
     {"QualcommLife Capsule Smartlinx", "tcpServer", 8000, {"bConnect"}, "\x0bMSH|^~\\&|X\r\x1c\r", "", true},

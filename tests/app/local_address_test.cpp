@@ -186,7 +186,7 @@ TEST_F(EGatewayFromItsOwnAddress, ConnectsFromTheLocalAddressAndABadOneIsReporte
     EXPECT_FALSE(control<QCheckBox>("cbEnabled")->isChecked());
     EXPECT_FALSE(control<TClientChannel>("alarmPort")->port().isOpen());
 
-    for (const char* bad : {"192.0.2.1", "not an address"}) {
+    for (const char* bad : {"192.0.2.1", "not an address", "224.0.0.1", "255.255.255.255", "ff02::1"}) {
         SCOPED_TRACE(bad);
         TRecordingDialogs::instance().clear();
         edit("eLocalAddress")->setText(bad);

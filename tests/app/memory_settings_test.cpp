@@ -18,7 +18,7 @@ TEST(MemorySettings, EveryBoundIsWrittenWithItsDefaultAndThenReadFromTheFile) {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Tessaly", "Tessaly");
     for (const char* key : {"Lists/MaxLines", "Lists/MaxBytes", "Backlog/MaxEvents", "Backlog/MaxBytes",
                             "Connections/MaxMessageBytes", "Journal/MaxBytes", "Capture/MaxQueuedBytes",
-                            "Replay/MaxRecordingBytes"})
+                            "Inventory/MaxBytes", "Replay/MaxRecordingBytes"})
         EXPECT_TRUE(settings.contains(key)) << key;
     EXPECT_EQ(settings.value("Replay/MaxRecordingBytes").toLongLong(), TRecording::kDefaultMaxBytes);
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <thread>
 
 #include "app/frame_factory.h"
 #include "core/instrument_frame.h"
@@ -127,6 +130,29 @@ TEST(Inventory, EachWrongEntryNamesItsLineAndEntryAndNothingLoads) {
         {"devices:\n  - instrument: Axis\n    set: ePort\n",
          "ward.yaml:3: entry 1: set needs control: value lines"},
         {"devices:\n  - name: X\n", "ward.yaml:2: entry 1: needs instrument:"},
+        // A typo of {n} in a value is refused as it is in a name; a GUID's braces are text.
+        {"devices:\n  - instrument: Axis\n    count: 2\n    set:\n      eSerial: \"S-{n:5}\"\n",
+         "ward.yaml:5: entry 1: set eSerial: {n:5} is no placeholder; write {n} or {n:0W}"},
+        {"devices:\n  - instrument: Axis\n    set:\n      eA: \"{n:0}\"\n",
+         "ward.yaml:4: entry 1: set eA: {n:0} is"},
+        {"devices:\n  - instrument: Axis\n    set:\n      eA: \"{n:021}\"\n",
+         "ward.yaml:4: entry 1: set eA: {n:021}"},
+        {"devices:\n  - instrument: Axis\n    choose:\n      cbA: \"{N}\"\n",
+         "ward.yaml:4: entry 1: choose cbA: {N}"},
+        {"devices:\n  - instrument: Axis\n    set:\n      eA: \"{ n }\"\n",
+         "ward.yaml:4: entry 1: set eA: { n }"},
+        {"devices:\n  - instrument: Mindray eGateway Alarm Channel\n    peer: \"h{N}:7500\"\n",
+         "ward.yaml:3: entry 1: peer: {N} is no placeholder"},
+        {"devices:\n  - instrument: Mindray eGateway Alarm Channel\n    count: 2\n    set:\n      eA: "
+         "\"{8B1D19E9-0000}-{n:02}-{n}\"\n",
+         ""},
+        {"devices:\n  - instrument: Axis\n    set:\n      eA: \"Caff\xe8 \xff\"\n",
+         "ward.yaml:4: file: bytes that are not UTF-8"},
+        {"devices:\n  - instrument: Axis\n    set:\n      eA: \"caf\xc3\xa9 \xe2\x82\xac "
+         "\xf0\x9f\x98\x80\"\n",
+         ""},
+        {"devices:\n  - instrument: Axis\n    set:\n      eA: \"\xc0\xaf\"\n",
+         "ward.yaml:4: file: bytes that are not"},
         {"devices:\n  - instrument: [Axis\n", "ward.yaml:3: file: "},
         {"pumps: 3\n", "ward.yaml:1: file: unknown key pumps"},
         {"", "ward.yaml:1: file: needs a devices: list"},
@@ -165,6 +191,41 @@ TEST(Inventory, OnePortServesEachAddressOnceAndEveryAddressClashesWithAll) {
         ASSERT_EQ(result.errors.size(), 1) << file;
         EXPECT_TRUE(result.errors.first().contains("port 9001 on ")) << result.errors.first().toStdString();
     }
+}
+
+// A file too big is refused unread, a device that never ends too, and a pipe is
+// read as the stream it is.
+TEST(Inventory, TheFileIsReadWithinItsBoundAndAPipeAsAStream) {
+    const TTempWorkingFolder folder;
+    const QByteArray ward = "devices:\n  - instrument: Mindray eGateway Alarm Channel\n    count: 3\n";
+    QFile big(folder.filePath("big.yaml"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(ward + QByteArray(2048, '#'));
+    big.close();
+    TInventory::setMaxBytes(1024);
+    TInventory::TResult result = TInventory::readFile(big.fileName(), checks());
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_EQ(result.errors[0],
+              "inventory " + big.fileName() + " is larger than 1024 bytes (the setting Inventory/MaxBytes)");
+    TInventory::setMaxBytes(TInventory::kDefaultMaxBytes);
+
+    result = TInventory::readFile("/dev/zero", checks());
+    EXPECT_EQ(result.errors, QStringList{"cannot read inventory /dev/zero: a device, not a file"});
+
+    const QString fifo = folder.filePath("ward.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile pipe(fifo);
+        if (!pipe.open(QIODevice::WriteOnly)) return;
+        for (const char piece : ward) {
+            pipe.write(&piece, 1);
+            pipe.flush();
+        }
+    });
+    result = TInventory::readFile(fifo, checks());
+    writer.join();
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join('\n').toStdString();
+    EXPECT_EQ(result.devices.size(), 3);
 }
 
 TEST(Inventory, NumbersFillTheirPlacesPaddedAsAsked) {
