@@ -368,7 +368,12 @@ private:
         };
         if (!aDevice.port.isEmpty() && portNumber(aDevice.port) == 0)
             fail("port", "port " + aDevice.port + " is not a port from 1 to 65535");
-        const bool listens = fChecks.listenerPorts.contains(aDevice.instrument);
+        // A device picked to be the client (the Replay's role) connects instead.
+        const bool listens =
+            fChecks.listenerPorts.contains(aDevice.instrument) &&
+            std::none_of(aDevice.choices.begin(), aDevice.choices.end(), [](const auto& aChoice) {
+                return aChoice.second.trimmed().compare(QLatin1String("Client"), Qt::CaseInsensitive) == 0;
+            });
         if (!aPeer.isEmpty()) {
             const qsizetype colon = aPeer.lastIndexOf(':');
             QString host = colon > 0 ? aPeer.left(colon) : QString();
@@ -396,6 +401,15 @@ private:
             // A listener on every address takes the port on each of them too.
             QString clash = fPorts.value({key, port});
             if (clash.isEmpty()) clash = wildcard ? fAnyAddressPorts.value(port) : fPorts.value({"*", port});
+            if (clash.isEmpty()) {
+                QString loaded = fChecks.takenPorts.value({key, port});
+                if (loaded.isEmpty()) loaded = fChecks.takenPorts.value({"*", port});
+                if (loaded.isEmpty() && wildcard)
+                    for (auto taken = fChecks.takenPorts.cbegin(); taken != fChecks.takenPorts.cend();
+                         ++taken)
+                        if (taken.key().second == port) loaded = *taken;
+                if (!loaded.isEmpty()) clash = "the loaded panel " + loaded;
+            }
             if (!clash.isEmpty()) {
                 fail(aDevice.port.isEmpty() ? "instrument" : "port",
                      QStringLiteral("port %1 on %2 is taken twice, also at %3")

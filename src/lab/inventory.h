@@ -44,6 +44,8 @@ struct TInventoryChecks {
     QHash<QString, quint16> listenerPorts;
     // Panel names already taken by loaded panels.
     QSet<QString> takenNames;
+    // Ports loaded panels listen on, by address ("*" for every address), with the panel's name.
+    QHash<std::pair<QString, int>, QString> takenPorts;
     // Whether an address belongs to this machine; every address counts when unset.
     std::function<bool(const QString& address)> isLocal;
 };

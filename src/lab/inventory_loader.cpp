@@ -31,23 +31,38 @@ TInventoryChecks TInventoryLoader::checks(const TMainForm& form) {
         if (!catalog || catalog->simulates(name)) checks.instruments << name;
     // The simulators that only listen, on their default ports. Cozy Baby and WebAlarm
     // listen or connect by a choice on the panel, so their ports are not checked here.
-    checks.listenerPorts = {{"BD Alaris Infusion Pump", 5020}, {"QualcommLife Capsule Smartlinx", 8000},
-                            {"Tetronik Oscar", 2023},          {"Medical ArticSun 5000", 8000},
-                            {"Dedalus Ormaweb", 5123},         {"Axis", 9001},
-                            {"GE Carescape B650", 5123}};
-    for (const TInstrumentFrame* panel : form.panels()) checks.takenNames.insert(panel->objectName());
+    checks.listenerPorts = {{"BD Alaris Infusion Pump", 5020},
+                            {"QualcommLife Capsule Smartlinx", 8000},
+                            {"Tetronik Oscar", 2023},
+                            {"Medical ArticSun 5000", 8000},
+                            {"Dedalus Ormaweb", 5123},
+                            {"Axis", 9001},
+                            {"GE Carescape B650", 5123},
+                            {"Recorder", 9100},
+                            {"Replay", 9101}};
+    for (const TInstrumentFrame* panel : form.panels()) {
+        checks.takenNames.insert(panel->objectName());
+        const QHostAddress address(panel->localAddress());
+        const QString key = address.isNull() || address.isEqual(QHostAddress::AnyIPv4) ||
+                                    address.isEqual(QHostAddress::AnyIPv6)
+                                ? QStringLiteral("*")
+                                : address.toString();
+        for (const quint16 port : panel->defaultPorts())
+            checks.takenPorts.insert({key, port}, panel->objectName());
+    }
     checks.isLocal = &TInventory::isLocalAddress;
     return checks;
 }
 
-QStringList TInventoryLoader::setUp(const TDeviceSpec& device, const QString& panel) {
+QStringList TInventoryLoader::setUp(const TDeviceSpec& device, const QString& panel,
+                                    const TPeerBoxes& peerBoxes) {
     const QString prefix = panel + '.';
     QStringList actions;
     if (!device.address.isEmpty()) actions << "set " + prefix + "eLocalAddress " + device.address;
-    if (!device.peerHost.isEmpty()) actions << "set " + prefix + "eIP " + device.peerHost;
-    if (!device.peerPort.isEmpty())
-        actions << "set " + prefix + "ePort " + device.peerPort;
-    else if (!device.port.isEmpty())
+    if (!device.peerHost.isEmpty()) actions << "set " + prefix + peerBoxes.address + ' ' + device.peerHost;
+    if (!device.peerPort.isEmpty()) actions << "set " + prefix + peerBoxes.port + ' ' + device.peerPort;
+    // The peer's port box is the panel's own port box where it has no other.
+    if (!device.port.isEmpty() && (device.peerPort.isEmpty() || peerBoxes.port != QLatin1String("ePort")))
         actions << "set " + prefix + "ePort " + device.port;
     for (const auto& [control, value] : device.values) actions << "set " + prefix + control + ' ' + value;
     for (const auto& [control, item] : device.choices) actions << "choose " + prefix + control + ' ' + item;
@@ -80,6 +95,14 @@ void TInventoryLoader::begin(const QString& path) {
     }
 }
 
+TInventoryLoader::TPeerBoxes TInventoryLoader::peerBoxes(TInstrumentFrame& panel, const TDeviceSpec& device) {
+    if (device.peerHost.isEmpty()) return {};
+    TControlIndex& index = TControlIndex::of(fForm);
+    for (const TPeerBoxes& boxes : {TPeerBoxes{}, TPeerBoxes{"ePeerAddress", "ePeerPort"}})
+        if (index.controlOf(&panel, boxes.address) && index.controlOf(&panel, boxes.port)) return boxes;
+    throw TError("peer: " + device.instrument + " has no boxes for the address and port it connects to");
+}
+
 void TInventoryLoader::showArea() {
     if (fHiddenArea) fHiddenArea->show();
     fHiddenArea = nullptr;
@@ -103,7 +126,8 @@ bool TInventoryLoader::step(std::chrono::milliseconds budget) {
                         throw TError("name " + device.name + " is taken by a loaded panel");
                     panel->setDeviceName(device.name);
                 }
-                for (const QString& action : setUp(device, panel->objectName())) fPerform(action);
+                for (const QString& action : setUp(device, panel->objectName(), peerBoxes(*panel, device)))
+                    fPerform(action);
                 // The warning of a port shared with another panel was about the default the
                 // panel came with; the file gave it its own port or address, checked already.
                 if (!device.port.isEmpty() || !device.address.isEmpty() || !device.peerPort.isEmpty())

@@ -47,8 +47,16 @@ public:
 
     // What the file is checked against in this program.
     static TInventoryChecks checks(const TMainForm& form);
+    // The boxes a client panel takes its peer's address and port in.
+    struct TPeerBoxes {
+        QString address = QStringLiteral("eIP");
+        QString port = QStringLiteral("ePort");
+    };
     // The actions that give the loaded panel its values, in order.
-    static QStringList setUp(const TDeviceSpec& device, const QString& panel);
+    static QStringList setUp(const TDeviceSpec& device, const QString& panel, const TPeerBoxes& peerBoxes);
+    static QStringList setUp(const TDeviceSpec& device, const QString& panel) {
+        return setUp(device, panel, TPeerBoxes());
+    }
     // The action that starts it.
     static QString startAction(const QString& panel) { return "start " + panel; }
 
@@ -61,4 +69,6 @@ private:
     // The instrument area, while the load keeps it hidden.
     QPointer<QWidget> fHiddenArea;
     void showArea();
+    // Which of its boxes the panel connects by; throws TError when it has none.
+    TPeerBoxes peerBoxes(TInstrumentFrame& panel, const TDeviceSpec& device);
 };

@@ -27,9 +27,11 @@ namespace {
 TInventoryChecks checks() {
     TInventoryChecks checks;
     checks.instruments = {"BD Alaris Infusion Pump", "GE Carescape B650", "Mindray eGateway Alarm Channel",
-                          "Axis"};
-    checks.listenerPorts = {{"BD Alaris Infusion Pump", 5020}, {"GE Carescape B650", 5123}, {"Axis", 9001}};
+                          "Axis", "Replay"};
+    checks.listenerPorts = {
+        {"BD Alaris Infusion Pump", 5020}, {"GE Carescape B650", 5123}, {"Axis", 9001}, {"Replay", 9101}};
     checks.takenNames = {"Loaded"};
+    checks.takenPorts = {{{"127.0.0.9", 5030}, "LoadedPump"}};
     checks.isLocal = [](const QString& address) { return !address.startsWith("10."); };
     return checks;
 }
@@ -113,6 +115,15 @@ TEST(Inventory, EachWrongEntryNamesItsLineAndEntryAndNothingLoads) {
         {"devices:\n  - instrument: Axis\n    port: 5020\n  - instrument: BD Alaris Infusion Pump\n"
          "    address: 127.0.0.3\n",
          "ward.yaml:4: entry 2: port 5020 on 127.0.0.3 is taken twice, also at ward.yaml:2: entry 1"},
+        // Every listener counts, and so do the ports loaded panels hold.
+        {"devices:\n  - instrument: Replay\n  - instrument: Replay\n",
+         "ward.yaml:3: entry 2: port 9101 on every address is taken twice, also at ward.yaml:2: entry 1"},
+        {"devices:\n  - instrument: Replay\n    choose:\n      rgRole: Client\n    count: 2\n", ""},
+        {"devices:\n  - instrument: BD Alaris Infusion Pump\n    address: 127.0.0.9\n    port: 5030\n",
+         "ward.yaml:4: entry 1: port 5030 on 127.0.0.9 is taken twice, also at the loaded panel LoadedPump"},
+        {"devices:\n  - instrument: BD Alaris Infusion Pump\n    port: 5030\n",
+         "ward.yaml:3: entry 1: port 5030 on every address is taken twice, also at the loaded panel "
+         "LoadedPump"},
         {"devices:\n  - instrument: Axis\n    port: 70000\n",
          "ward.yaml:3: entry 1: port 70000 is not a port"},
         {"devices:\n  - instrument: Axis\n    peer: 127.0.0.1:7500\n",
@@ -324,6 +335,26 @@ protected:
 };
 
 }  // namespace
+
+// A client's peer goes to the boxes the panel connects by, whichever they are.
+TEST_F(InventoryLoading, APeerSetsTheReplayClientsOwnBoxes) {
+    const QString path = write(R"(devices:
+  - instrument: Replay
+    name: Rep
+    choose:
+      rgRole: Client
+    peer: 127.0.0.1:7600
+  - instrument: Mindray eGateway Alarm Channel
+    name: Gate
+    peer: 127.0.0.2:7601
+)");
+    ASSERT_TRUE(run({"load-devices " + path})) << err.join('\n').toStdString();
+    EXPECT_EQ(text("Rep", "ePeerAddress"), "127.0.0.1");
+    EXPECT_EQ(text("Rep", "ePeerPort"), "7600");
+    EXPECT_EQ(text("Rep", "ePort"), "9101");
+    EXPECT_EQ(text("Gate", "eIP"), "127.0.0.2");
+    EXPECT_EQ(text("Gate", "ePort"), "7601");
+}
 
 TEST_F(InventoryLoading, LoadDevicesSetsEachPanelThroughItsControls) {
     const QString path = write(R"(devices:
