@@ -463,35 +463,41 @@ qint64 TInventory::maxBytes() {
 }
 
 TInventory::TResult TInventory::readFile(const QString& path, const TInventoryChecks& checks) {
+    const TText text = readText(path);
+    if (text.error.isEmpty()) return read(text.text, path, checks);
     TResult result;
+    result.errors << text.error;
+    return result;
+}
+
+TInventory::TText TInventory::readText(const QString& path) {
+    TText result;
     // A device such as /dev/zero never ends; a pipe is read as the stream it is.
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) == 0 &&
         (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
-        result.errors << QStringLiteral("cannot read inventory %1: a device, not a file").arg(path);
+        result.error = QStringLiteral("cannot read inventory %1: a device, not a file").arg(path);
         return result;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.errors << QStringLiteral("cannot read inventory %1: %2").arg(path, file.errorString());
+        result.error = QStringLiteral("cannot read inventory %1: %2").arg(path, file.errorString());
         return result;
     }
     const qint64 bound = maxBytes();
     // A pipe gives what it has at each read, and nothing at its end.
-    QByteArray text;
-    while (text.size() <= bound) {
-        const QByteArray chunk = file.read(bound + 1 - text.size());
+    while (result.text.size() <= bound) {
+        const QByteArray chunk = file.read(bound + 1 - result.text.size());
         if (chunk.isEmpty()) break;
-        text += chunk;
+        result.text += chunk;
     }
-    if (text.size() > bound) {
-        result.errors << QStringLiteral(
-                             "inventory %1 is larger than %2 bytes (the setting Inventory/MaxBytes)")
-                             .arg(path)
-                             .arg(bound);
-        return result;
+    if (result.text.size() > bound) {
+        result.error = QStringLiteral("inventory %1 is larger than %2 bytes (the setting Inventory/MaxBytes)")
+                           .arg(path)
+                           .arg(bound);
+        result.text.clear();
     }
-    return read(text, path, checks);
+    return result;
 }
 
 QString TInventory::numbered(const QString& text, int n) {

@@ -65,6 +65,14 @@ public:
     // Reads the file; its own error when it cannot be read.
     static TResult readFile(const QString& path, const TInventoryChecks& checks);
 
+    // A file's text, read within maxBytes(); a pipe to its end. Any thread.
+    struct TText {
+        QByteArray text;
+        // Set when the file cannot be read or passes the bound.
+        QString error;
+    };
+    static TText readText(const QString& path);
+
     // "{n}" and "{n:0W}" (n padded with zeros to W digits) replaced by n.
     static QString numbered(const QString& text, int n);
     // 127.0.0.0/8, the wildcard addresses and the addresses of this machine's interfaces.

@@ -1,8 +1,10 @@
 #include "lab/inventory_loader.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <thread>
 
 #include "core/instrument_frame.h"
 #include "core/panel_catalog.h"
@@ -80,7 +82,12 @@ QStringList TInventoryLoader::setUp(const TDeviceSpec& device, const QString& pa
 }
 
 void TInventoryLoader::begin(const QString& path) {
-    TInventory::TResult read = TInventory::readFile(path, checks(fForm));
+    begin(path, TInventory::readText(path));
+}
+
+void TInventoryLoader::begin(const QString& path, const TInventory::TText& text) {
+    if (!text.error.isEmpty()) throw TError(text.error);
+    TInventory::TResult read = TInventory::read(text.text, path, checks(fForm));
     if (!read.errors.isEmpty()) throw TError(read.errors.join('\n'));
     fDevices = std::move(read.devices);
     fNext = 0;
@@ -178,8 +185,22 @@ public:
         : QObject(&form), fLoader(form, std::move(perform)), fDone(std::move(done)) {}
 
     void start(const QString& path) {
+        // Detached: a pipe that never ends its wait must not hold the program's end either;
+        // what it reads comes back only while this load is still there.
+        QPointer<TSlicedLoad> self(this);
+        QObject* context = QCoreApplication::instance();
+        std::thread([self, path, context] {
+            const TInventory::TText text = TInventory::readText(path);
+            QMetaObject::invokeMethod(context, [self, path, text] {
+                if (self) self->read(path, text);
+            });
+        }).detach();
+    }
+
+private:
+    void read(const QString& path, const TInventory::TText& text) {
         try {
-            fLoader.begin(path);
+            fLoader.begin(path, text);
         } catch (const TError& error) {
             end(0, error.text());
             return;
@@ -187,7 +208,6 @@ public:
         QTimer::singleShot(0, this, [this] { next(); });
     }
 
-private:
     void next() {
         try {
             if (!fLoader.step(TInventoryLoader::kSlice)) {

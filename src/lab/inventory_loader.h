@@ -36,12 +36,16 @@ public:
     // Loads and starts the file's devices; returns how many. Throws TError holding
     // every error, one a line, when anything is wrong; then nothing stays loaded.
     int load(const QString& path);
-    // The same in slices of kSlice, each in a turn of the event loop of its own.
+    // The same in slices of kSlice, each in a turn of the event loop of its own, the file
+    // read on a thread of its own first: a pipe no one writes holds neither the window nor
+    // the other actions' answers.
     static void loadInSlices(TMainForm& form, Perform perform, const QString& path, Done done);
 
     // The steps of a load: read and check the file, load devices until the time is
     // up (true when all are loaded), start them. Throw TError as load() does.
     void begin(const QString& path);
+    // The same with the file's text read already.
+    void begin(const QString& path, const TInventory::TText& text);
     bool step(std::chrono::milliseconds budget);
     int finish();
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,6 +336,31 @@ protected:
 };
 
 }  // namespace
+
+// The file is read on a thread of its own: a pipe its writer keeps waiting holds
+// neither the window nor the run, and what it gives at last loads.
+TEST_F(InventoryLoading, AFifoItsWriterKeepsWaitingDoesNotHoldTheWindow) {
+    const QString fifo = folder.filePath("ward.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([fifo] {
+        std::this_thread::sleep_for(1500ms);
+        QFile pipe(fifo);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.write("devices:\n  - instrument: Mindray eGateway Alarm Channel\n    count: 2\n");
+    });
+    TAutomation automation(
+        *form, {"load-devices " + fifo}, false, [this](const QString& line) { out << line; },
+        [this](const QString& line) { err << line; });
+    QElapsedTimer clock;
+    clock.start();
+    automation.start();
+    runEventLoop(300ms);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(automation.finished());
+    EXPECT_TRUE(waitUntil([&] { return automation.finished(); }, 10s));
+    writer.join();
+    EXPECT_EQ(form->panels().size(), 2) << err.join('\n').toStdString();
+}
 
 // A client's peer goes to the boxes the panel connects by, whichever they are.
 TEST_F(InventoryLoading, APeerSetsTheReplayClientsOwnBoxes) {
