@@ -83,11 +83,14 @@ struct TErrors {
     QStringList list;
     int dropped = 0;
     void add(const QString& aWhere, int aLine, const QString& aReason, const QString& aEntry) {
+        const QString line = QStringLiteral("%1:%2: %3: %4").arg(aWhere).arg(aLine).arg(aEntry, aReason);
+        // The copies of a count: entry repeat one mistake word for word.
+        if (list.contains(line)) return;
         if (list.size() >= kMaxErrors) {
             ++dropped;
             return;
         }
-        list << QStringLiteral("%1:%2: %3: %4").arg(aWhere).arg(aLine).arg(aEntry, aReason);
+        list << line;
     }
 };
 
@@ -204,8 +207,8 @@ private:
     }
 
     // A map of control to value; errors for anything else.
-    QList<std::pair<QString, QString>> pairs(const TFields& aFields, const char* aKey,
-                                             const QString& aLabel) {
+    QList<std::pair<QString, QString>> pairs(const TFields& aFields, const char* aKey, const QString& aLabel,
+                                             QHash<QString, int>& aLines) {
         QList<std::pair<QString, QString>> list;
         const auto found = aFields.nodes.find(QLatin1String(aKey));
         if (found == aFields.nodes.end() || found->second.IsNull()) return list;
@@ -227,21 +230,27 @@ private:
                                 .arg(aKey, text(item.first), bad),
                             aLabel);
             list.append({text(item.first), value});
+            aLines.insert(text(item.first), lineOf(item.first));
         }
         return list;
     }
 
     // One control name or a list of them.
-    QStringList names(const TFields& aFields, const char* aKey, const QString& aLabel) {
+    QStringList names(const TFields& aFields, const char* aKey, const QString& aLabel,
+                      QHash<QString, int>& aLines) {
         QStringList list;
         const auto found = aFields.nodes.find(QLatin1String(aKey));
         if (found == aFields.nodes.end() || found->second.IsNull()) return list;
-        if (found->second.IsScalar()) return {text(found->second)};
+        if (found->second.IsScalar()) {
+            aLines.insert(text(found->second), lineOf(found->second));
+            return {text(found->second)};
+        }
         if (found->second.IsSequence())
             for (const YAML::Node& item : found->second) {
-                if (item.IsScalar())
+                if (item.IsScalar()) {
                     list << text(item);
-                else
+                    aLines.insert(text(item), lineOf(item));
+                } else
                     fErrors.add(fFile, lineOf(item), QStringLiteral("%1 needs control names").arg(aKey),
                                 aLabel);
             }
@@ -300,11 +309,18 @@ private:
                 fErrors.add(fFile, keyLine(aFields, key),
                             QStringLiteral("%1: %2 is no placeholder; write {n} or {n:0W}").arg(key, bad),
                             label);
-        const auto values = pairs(aFields, "set", label);
-        const auto choices = pairs(aFields, "choose", label);
-        const auto faults = pairs(aFields, "faults", label);
-        const QStringList ticks = names(aFields, "tick", label);
-        const QStringList unticks = names(aFields, "untick", label);
+        QHash<QString, int> lines;
+        for (const char* key : {"address", "port", "peer"})
+            if (aFields.nodes.count(QLatin1String(key)))
+                lines.insert(QLatin1String(key), keyLine(aFields, key));
+        const auto values = pairs(aFields, "set", label, lines);
+        const auto choices = pairs(aFields, "choose", label, lines);
+        QHash<QString, int> faultLines;
+        const auto faults = pairs(aFields, "faults", label, faultLines);
+        for (auto line = faultLines.cbegin(); line != faultLines.cend(); ++line)
+            lines.insert(TInventory::faultControl(line.key()), *line);
+        const QStringList ticks = names(aFields, "tick", label, lines);
+        const QStringList unticks = names(aFields, "untick", label, lines);
         for (const auto& [key, value] : faults)
             if (TInventory::faultControl(key).isEmpty())
                 fErrors.add(fFile, keyLine(aFields, "faults"), "unknown fault " + key, label);
@@ -332,6 +348,9 @@ private:
             else if (count > 1)
                 entry += QStringLiteral(" (copy %1)").arg(n);
             device.where = QStringLiteral("%1:%2: %3").arg(fFile).arg(aFields.line).arg(entry);
+            device.file = fFile;
+            device.entry = entry;
+            device.lines = lines;
             if (check(device, TInventory::numbered(peer, n).trimmed(), aFields, entry)) fDevices << device;
             if (fErrors.list.size() >= kMaxErrors) return;
         }

@@ -34,6 +34,16 @@ struct TDeviceSpec {
 
     // Where the entry is, for errors: "FILE:LINE: entry N (NAME)".
     QString where;
+    // The line of the key that gives each control its value, and of address, port and peer.
+    QHash<QString, int> lines;
+    QString file;
+    QString entry;
+
+    // where, with the line of the key that names the control where the file gives it one.
+    QString whereFor(const QString& control) const {
+        const int line = lines.value(control);
+        return line > 0 ? QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(entry) : where;
+    }
 };
 
 // What an inventory is checked against besides itself.

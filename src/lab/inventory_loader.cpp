@@ -102,6 +102,24 @@ void TInventoryLoader::begin(const QString& path, const TInventory::TText& text)
     }
 }
 
+void TInventoryLoader::performFor(const TDeviceSpec& device, const QString& action) {
+    try {
+        fPerform(action);
+    } catch (const TError& error) {
+        // "set Panel.eSerial text": the control, and the key of the file that gave it.
+        const QString control = action.section(' ', 1, 1).section('.', 1);
+        const QString key = control == QLatin1String("eLocalAddress") ? QStringLiteral("address")
+                            : device.lines.contains(control)          ? control
+                            : control == QLatin1String("ePort")       ? QStringLiteral("port")
+                                                                      : QStringLiteral("peer");
+        const QString said =
+            error.text().contains(control)
+                ? error.text()
+                : QStringLiteral("%1 %2: %3").arg(action.section(' ', 0, 0), control, error.text());
+        throw TError(device.whereFor(key) + ": " + said);
+    }
+}
+
 TInventoryLoader::TPeerBoxes TInventoryLoader::peerBoxes(TInstrumentFrame& panel, const TDeviceSpec& device) {
     if (device.peerHost.isEmpty()) return {};
     TControlIndex& index = TControlIndex::of(fForm);
@@ -134,13 +152,15 @@ bool TInventoryLoader::step(std::chrono::milliseconds budget) {
                     panel->setDeviceName(device.name);
                 }
                 for (const QString& action : setUp(device, panel->objectName(), peerBoxes(*panel, device)))
-                    fPerform(action);
+                    performFor(device, action);
                 // The warning of a port shared with another panel was about the default the
                 // panel came with; the file gave it its own port or address, checked already.
                 if (!device.port.isEmpty() || !device.address.isEmpty() || !device.peerPort.isEmpty())
                     panel->setStatusWarning(QString());
             } catch (const TError& error) {
-                throw TError(device.where + ": " + error.text());
+                // Already placed at its key's line when one action of the set-up was refused.
+                throw TError(error.text().startsWith(device.file + ':') ? error.text()
+                                                                        : device.where + ": " + error.text());
             }
             if (clock.elapsed() >= budget.count()) break;
         }

@@ -75,4 +75,6 @@ private:
     void showArea();
     // Which of its boxes the panel connects by; throws TError when it has none.
     TPeerBoxes peerBoxes(TInstrumentFrame& panel, const TDeviceSpec& device);
+    // Runs one action of a device's set-up; a refusal names the key of the file that asked for it.
+    void performFor(const TDeviceSpec& device, const QString& action);
 };

@@ -427,9 +427,13 @@ TEST_F(InventoryLoading, AValueAControlRefusesTakesBackEveryPanelOfTheFile) {
     } cases[] = {
         {"devices:\n  - instrument: Axis\n    name: A1\n    port: 9101\n  - instrument: Axis\n    name: A2\n"
          "    port: 9102\n    set:\n      lConnection: x\n",
-         ":5: entry 2 (A2): wrong kind: lConnection is label"},
+         ":9: entry 2 (A2): wrong kind: lConnection is label"},
         {"devices:\n  - instrument: Axis\n    name: B1\n    port: 9103\n    tick: cbNothing\n",
-         ":2: entry 1 (B1): unknown control B1.cbNothing"},
+         ":5: entry 1 (B1): unknown control B1.cbNothing"},
+        // The key's own line and the control it names, once, however many copies the entry makes.
+        {"devices:\n  - instrument: Dedalus Ormaweb\n    name: D{n}\n    count: 3\n    port: 91{n:02}\n"
+         "    faults:\n      ack: Exploded\n",
+         ":7: entry 1 (D1): choose cbFaultAck: no such item: Exploded"},
         {"devices:\n  - instrument: Axis\n    port: 9104\n    name: Axis\n",
          ":4: entry 1 (Axis): name Axis is taken"},
         {"devices:\n  - instrument: GE Carescape B650\n    port: 9105\n  - instrument: Nowhere\n",
