@@ -95,11 +95,16 @@ TRecording TRecording::read(QIODevice& aInput, qint64 aMaxBytes) {
     TRecording recording;
     qint64 total = 0;
     qint64 number = 0;
-    while (!aInput.atEnd()) {
+    for (;;) {
         ++number;
         // Never more than the bound allows, plus one byte to tell a file that passes it.
         const QByteArray line = aInput.readLine(aMaxBytes - total + 2);
-        if (line.isEmpty() && !aInput.atEnd()) bad(number, aInput.errorString());
+        // A pipe is at its end before its first read too: only a read that brings nothing tells.
+        if (line.isEmpty()) {
+            const auto* file = qobject_cast<const QFileDevice*>(&aInput);
+            if (aInput.atEnd() && (!file || file->error() == QFileDevice::NoError)) break;
+            bad(number, aInput.errorString());
+        }
         total += line.size();
         if (total > aMaxBytes)
             bad(number, QStringLiteral("the recording passes its bound of %1 bytes").arg(aMaxBytes));

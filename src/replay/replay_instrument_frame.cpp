@@ -152,6 +152,8 @@ void TReplayInstrumentFrame::bStartClick() {
     } catch (const TError& error) {
         throw TError(QStringLiteral("recording %1, %2").arg(path, error.text()));
     }
+    // Started, it would answer nothing and send nothing, as if the file were fine.
+    if (recording.events.isEmpty()) throw TError(QStringLiteral("recording %1 holds no events").arg(path));
     bStopClick();
     const TRecordingSide device = serverRole() ? TRecordingSide::Server : TRecordingSide::Client;
     const TRecordingSide peer = serverRole() ? TRecordingSide::Client : TRecordingSide::Server;

@@ -360,6 +360,21 @@ TEST_F(RecordReplay, ABadRecordingIsAnErrorNamingItsLine) {
     EXPECT_TRUE(replay->findChild<QPushButton*>("bStart")->isEnabled());
 }
 
+TEST_F(RecordReplay, ARecordingWithNoEventsIsAnErrorNamingIt) {
+    for (const QByteArray& content : {QByteArray(), QByteArray("\n \r\n")}) {
+        TRecordingDialogs::instance().clear();
+        QFile file(recordingPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        makeReplay();
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors()[0].contains("recording " + recordingPath() + " holds no events"))
+            << errors()[0].toStdString();
+        EXPECT_TRUE(replay->findChild<QPushButton*>("bStart")->isEnabled());
+    }
+}
+
 TEST_F(RecordReplay, AClientReplayAtSpeedTwoSendsAtHalfTheRecordedGaps) {
     writeRecording(recordingPath(),
                    {event(0, TRecordingSide::Client, "A"), event(400, TRecordingSide::Client, "B"),

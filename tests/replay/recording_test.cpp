@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QBuffer>
 #include <QFile>
 
@@ -128,6 +129,39 @@ TEST(Recording, AFilePastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadW
         EXPECT_EQ(error.text(), QStringLiteral("line 1: the recording passes its bound of 1000 bytes"));
     }
     EXPECT_LE(endless.taken, 1000 + 16 * 1024);
+}
+
+// What bash's <(zcat rec.jsonl.gz) names: a pipe, which says it is at its end before any read.
+TEST(Recording, APipeIsReadAsTheStreamItIsWithinTheBound) {
+    const QByteArray line =
+        R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})"
+        "\n";
+    const QByteArray content = line + line + line;
+    struct Case {
+        qint64 maxBytes;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {content.size(), QStringLiteral("3 events")},
+        {content.size() - 1,
+         QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(content.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], content.constData(), size_t(content.size())), content.size());
+        ::close(ends[1]);
+        QString outcome;
+        try {
+            const TRecording recording =
+                TRecording::read(QStringLiteral("/dev/fd/%1").arg(ends[0]), c.maxBytes);
+            outcome = QStringLiteral("%1 events").arg(recording.events.size());
+        } catch (const TError& error) {
+            outcome = error.text();
+        }
+        ::close(ends[0]);
+        EXPECT_EQ(outcome.toStdString(), c.outcome.toStdString()) << c.maxBytes;
+    }
 }
 
 TEST(Recording, AFileThatCannotBeReadIsAnIOErrorNamingIt) {
