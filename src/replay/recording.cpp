@@ -42,9 +42,11 @@ TRecordingEvent parseLine(const QByteArray& aLine, qint64 aNumber) {
         bad(aNumber, QStringLiteral("\"side\" is neither \"client\" nor \"server\""));
     event.time = QDateTime::fromString(json.value("time").toString(), Qt::ISODateWithMs);
     if (!event.time.isValid()) bad(aNumber, QStringLiteral("\"time\" is not a time"));
-    const auto decoded = QByteArray::fromBase64Encoding(json.value("bytes").toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!json.value("bytes").isString() || !decoded) bad(aNumber, QStringLiteral("\"bytes\" is not Base64"));
+    const QByteArray base64 = json.value("bytes").toString().toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    // Unpadded, a last character alone holds six bits and no whole byte: Qt drops it without a word.
+    if (!json.value("bytes").isString() || !decoded || base64.size() % 4 == 1)
+        bad(aNumber, QStringLiteral("\"bytes\" is not Base64"));
     event.bytes = *decoded;
     event.sequence = qint64(json.value("sequence").toDouble());
     event.panel = json.value("panel").toString();

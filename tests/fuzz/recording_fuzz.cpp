@@ -1,4 +1,6 @@
 #include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "fuzz_input.h"
 #include "platform/errors.h"
@@ -23,6 +25,21 @@ void checkSplitter(TFraming aFraming, const QList<TRecordingEvent>& aEvents) {
     fuzzCheck(out + splitter.pending() == in);
 }
 
+// Every Base64 character but the padding lands in a byte: fewer than six bits are left over.
+void checkWholeBytes(const QByteArray& aInput, const TRecording& aRecording) {
+    qsizetype index = 0;
+    for (const QByteArray& line : aInput.split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        fuzzCheck(index < aRecording.events.size());
+        QByteArray base64 =
+            QJsonDocument::fromJson(line.trimmed()).object().value("bytes").toString().toLatin1();
+        while (base64.endsWith('=')) base64.chop(1);
+        const qsizetype spare = base64.size() * 6 - aRecording.events.at(index++).bytes.size() * 8;
+        fuzzCheck(spare >= 0 && spare < 6);
+    }
+    fuzzCheck(index == aRecording.events.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(error.text().startsWith(QLatin1String("line ")));
         return 0;
     }
+    checkWholeBytes(bytes, recording);
     for (const TFraming framing : {TReplayFraming::detect(recording.events), TFraming::Mllp,
                                    TFraming::LinesCrLf, TFraming::LinesCr, TFraming::Http})
         checkSplitter(framing, recording.events);

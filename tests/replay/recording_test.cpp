@@ -106,10 +106,19 @@ TEST(Recording, BadLinesAreRefusedWithTheirLineNumber) {
          R"(line 1: "connection" is not a whole number)"},
         {R"({"connection":1,"side":"client","time":"yesterday","bytes":""})",
          R"(line 1: "time" is not a time)"},
+        // A last character alone holds no whole byte.
+        {good + R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"Y"})",
+         R"(line 2: "bytes" is not Base64)"},
+        {R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"QUFBQ"})",
+         R"(line 1: "bytes" is not Base64)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.content), QLatin1String(c.error)) << c.content.constData();
     EXPECT_EQ(errorOf(good + "\n" + good), QString());
+    // Unpadded, every character still in a byte.
+    EXPECT_EQ(
+        errorOf(R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"QUE"})"),
+        QString());
 }
 
 TEST(Recording, AFilePastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadWhole) {
