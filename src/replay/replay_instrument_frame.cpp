@@ -253,7 +253,10 @@ void TReplayInstrumentFrame::serve(TTcpConnection& aConnection) {
         TUiBacklog::waitForRoom([&aConnection] { return aConnection.stopRequested(); });
         if (!aConnection.waitForInput(-1)) continue;
         const QByteArray read = aConnection.readWaitingBytes();
-        for (const QByteArray& request : splitter.add(read)) {
+        const QList<QByteArray> requests = splitter.add(read);
+        if (!splitter.dropped().isEmpty())
+            ScriviMemo(QStringLiteral("dropped between frames: ") + shown(splitter.dropped()), true);
+        for (const QByteArray& request : requests) {
             ScriviMemo(shown(request), true, request, TListener::peerAddress(aConnection),
                        aConnection.peerPort());
             answer(aConnection, fValues.get(), conversation, request, cursor);

@@ -10,19 +10,29 @@
 
 namespace {
 
-// Every framing cuts the bytes into messages that, with what still waits, are the bytes.
+// Every framing cuts the bytes into messages that, with what still waits, are the bytes;
+// MLLP drops what lies between frames, so there each message starts at its VT.
 void checkSplitter(TFraming aFraming, const QList<TRecordingEvent>& aEvents) {
+    const bool mllp = aFraming == TFraming::Mllp;
     TFrameSplitter splitter(aFraming, 4096);
     QByteArray in, out;
+    qsizetype dropped = 0;
     for (const TRecordingEvent& event : aEvents) {
         in += event.bytes;
         for (const QByteArray& message : splitter.add(event.bytes)) {
             fuzzCheck(!message.isEmpty());
+            fuzzCheck(!mllp || message.startsWith('\x0b'));
             out += message;
         }
+        fuzzCheck(splitter.dropped().isEmpty() || (mllp && !splitter.dropped().contains('\x0b')));
+        dropped += splitter.dropped().size();
         fuzzCheck(splitter.pending().size() <= 4096);
+        fuzzCheck(!mllp || splitter.pending().isEmpty() || splitter.pending().startsWith('\x0b'));
     }
-    fuzzCheck(out + splitter.pending() == in);
+    if (mllp)
+        fuzzCheck(out.size() + dropped + splitter.pending().size() == in.size());
+    else
+        fuzzCheck(out + splitter.pending() == in);
 }
 
 // Every Base64 character but the padding lands in a byte: fewer than six bits are left over.

@@ -375,6 +375,30 @@ TEST_F(RecordReplay, ARecordingWithNoEventsIsAnErrorNamingIt) {
     }
 }
 
+// The peer ends its frames with FS CR LF: the LF comes before its next request.
+TEST_F(RecordReplay, InMllpWhatComesBetweenFramesIsDroppedWithAPaneLine) {
+    const QByteArray first = hl7("20220906140533", "1001");
+    const QByteArray second = hl7("20220906140534", "1002");
+    const auto ack = [](const QByteArray& aControlId) {
+        return "\x0bMSH|^~\\&|M||V|D|2018||ACK|1|P|2.4\rMSA|AA|" + aControlId + "|\r\x1c\r";
+    };
+    writeRecording(
+        recordingPath(),
+        {event(0, TRecordingSide::Client, first), event(10, TRecordingSide::Server, ack("1001")),
+         event(20, TRecordingSide::Client, second), event(30, TRecordingSide::Server, ack("1002"))});
+    makeReplay();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(replayPort()));
+    for (const QByteArray& request : {first, second}) {
+        middleware.send(request + "\n");
+        ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("\x1c\r"); }));
+        EXPECT_EQ(middleware.takeReceived(), ack(TReplayConversation::controlId(request)));
+    }
+    EXPECT_TRUE(traffic.texts().contains("dropped between frames: \n"));
+    EXPECT_FALSE(traffic.texts().contains("no recorded answer"));
+}
+
 TEST_F(RecordReplay, AClientReplayAtSpeedTwoSendsAtHalfTheRecordedGaps) {
     writeRecording(recordingPath(),
                    {event(0, TRecordingSide::Client, "A"), event(400, TRecordingSide::Client, "B"),
