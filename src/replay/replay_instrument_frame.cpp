@@ -207,7 +207,8 @@ void TReplayInstrumentFrame::startClients(const TRecording&) {
                        quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
                 this);
         TClientChannel* channel = fChannels.at(fClients.size());
-        auto* client = new TReplayClient(channel, conversation.steps(speed), cbLoop->isChecked(), this);
+        auto* client = new TReplayClient(channel, conversation.steps(speed), conversation.peerSpeaksFirst(),
+                                         cbLoop->isChecked(), this);
         channel->setOnReceived([client](const QString&) { client->answered(); });
         connect(client, &TReplayClient::noAnswer, this, [this] {
             ScriviMemo(QStringLiteral("no answer within %1 ms").arg(TReplayClient::kAnswerTimeoutMs), true);

@@ -435,4 +435,35 @@ TEST_F(RecordReplay, AClientReplayAtSpeedTwoSendsAtHalfTheRecordedGaps) {
     EXPECT_TRUE(client.finished());
 }
 
+// The middleware greeted on connect before the device's first message: the replay waits for it.
+TEST_F(RecordReplay, AClientReplayWaitsForTheGreetingThePeerSentFirst) {
+    writeRecording(recordingPath(),
+                   {event(1000, TRecordingSide::Server, "hello\r\n"),
+                    event(1300, TRecordingSide::Client, "A"), event(1400, TRecordingSide::Server, "ack")});
+    TFakeServer middleware;
+    const quint16 port = middleware.listen();
+    makeReplay([&](TReplayInstrumentFrame& aReplay) {
+        for (auto* radio : aReplay.findChildren<QRadioButton*>())
+            if (radio->text() == "Client") radio->click();
+        aReplay.findChild<QLineEdit*>("ePeerPort")->setText(QString::number(port));
+    });
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    ASSERT_EQ(replay->clients().size(), 1);
+    TReplayClient& client = *replay->clients().first();
+    EXPECT_TRUE(client.waitingForAnswer());
+    EXPECT_EQ(client.timer()->interval(), TReplayClient::kAnswerTimeoutMs);
+    // Connected, so the greeting can come; nothing sent before it.
+    ASSERT_TRUE(middleware.waitForConnections(1));
+    middleware.send("hello\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !client.waitingForAnswer(); }));
+    EXPECT_TRUE(middleware.received().isEmpty());
+    // The recorded pause after the greeting, then the first message.
+    EXPECT_EQ(client.position(), 0);
+    EXPECT_EQ(client.timer()->interval(), 300);
+    client.timer()->stop();
+    client.tick();
+    ASSERT_TRUE(middleware.waitForBytes(1));
+    EXPECT_EQ(middleware.received(), "A");
+}
+
 }  // namespace
