@@ -56,6 +56,18 @@ TRecordingEvent parseLine(const QByteArray& aLine, qint64 aNumber) {
     return event;
 }
 
+// The next line, at most aMost - 1 bytes of it, as QIODevice::readLine(aMost) reads. In pieces:
+// Qt makes room for all aMost at each call, 64 MiB for every short line of a recording.
+QByteArray readLine(QIODevice& aInput, qint64 aMost) {
+    QByteArray line;
+    while (aMost - line.size() >= 2 && !line.endsWith('\n')) {
+        const QByteArray piece = aInput.readLine(std::min<qint64>(aMost - line.size(), 64 * 1024));
+        if (piece.isEmpty()) break;
+        line += piece;
+    }
+    return line;
+}
+
 }  // namespace
 
 std::atomic<qint64> TRecording::sMaxBytes{kDefaultMaxBytes};
@@ -100,7 +112,7 @@ TRecording TRecording::read(QIODevice& aInput, qint64 aMaxBytes) {
     for (;;) {
         ++number;
         // Never more than the bound allows, plus one byte to tell a file that passes it.
-        const QByteArray line = aInput.readLine(aMaxBytes - total + 2);
+        const QByteArray line = readLine(aInput, aMaxBytes - total + 2);
         // A pipe is at its end before its first read too: only a read that brings nothing tells.
         if (line.isEmpty()) {
             const auto* file = qobject_cast<const QFileDevice*>(&aInput);
