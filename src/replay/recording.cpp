@@ -1,6 +1,7 @@
 #include "replay/recording.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -145,6 +146,21 @@ QList<TRecordingEvent> TRecording::conversation(int aConnection) const {
     for (const TRecordingEvent& event : events)
         if (event.connection == aConnection) mine << event;
     return mine;
+}
+
+QList<QList<TRecordingEvent>> TRecording::conversations() const {
+    QList<QList<TRecordingEvent>> all;
+    QHash<int, qsizetype> indexOf;
+    for (const TRecordingEvent& event : events) {
+        const auto found = indexOf.constFind(event.connection);
+        if (found != indexOf.cend()) {
+            all[*found] << event;
+        } else {
+            indexOf.insert(event.connection, all.size());
+            all << QList<TRecordingEvent>{event};
+        }
+    }
+    return all;
 }
 
 TRecordingWriter::TRecordingWriter(const QString& aPath) {

@@ -162,8 +162,8 @@ void TReplayInstrumentFrame::bStartClick() {
         if (event.side == (serverRole() ? peer : device)) peerEvents << event;
     const TFraming framing = framingFor(peerEvents);
     auto conversations = std::make_shared<QList<TReplayConversation>>();
-    for (const int connection : recording.connections())
-        conversations->append(TReplayConversation(recording.conversation(connection), device, framing));
+    for (const QList<TRecordingEvent>& events : recording.conversations())
+        conversations->append(TReplayConversation(events, device, framing));
     fConversations = conversations;
     fFraming = framing;
     fAccepted = 0;

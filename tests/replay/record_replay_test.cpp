@@ -399,6 +399,25 @@ TEST_F(RecordReplay, InMllpWhatComesBetweenFramesIsDroppedWithAPaneLine) {
     EXPECT_FALSE(traffic.texts().contains("no recorded answer"));
 }
 
+// A pass over the whole recording for each connection took half a minute here; one pass
+// takes about a second in a debug build.
+TEST_F(RecordReplay, FiftyThousandConnectionsStartInUnderThreeSeconds) {
+    QFile file(recordingPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // One line, its connection renumbered: making each event anew takes longer than the start.
+    const QByteArray line = event(0, TRecordingSide::Client, "status?\r\n").toJsonLine();
+    ASSERT_TRUE(line.contains("\"connection\":1,"));
+    for (int connection = 1; connection <= 50'000; ++connection)
+        file.write(QByteArray(line).replace("\"connection\":1,",
+                                            "\"connection\":" + QByteArray::number(connection) + ","));
+    file.close();
+    QElapsedTimer clock;
+    clock.start();
+    makeReplay();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
 TEST_F(RecordReplay, AClientReplayAtSpeedTwoSendsAtHalfTheRecordedGaps) {
     writeRecording(recordingPath(),
                    {event(0, TRecordingSide::Client, "A"), event(400, TRecordingSide::Client, "B"),

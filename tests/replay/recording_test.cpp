@@ -82,6 +82,24 @@ TEST(Recording, WrittenEventsReadBackWithTheirBytesSideConnectionAndTime) {
     EXPECT_EQ(recording.connections(), (QList<int>{1, 2}));
 }
 
+TEST(Recording, ConversationsAreEachConnectionsEventsInTheOrderOfConnections) {
+    TRecording recording;
+    for (const auto& [connection, bytes] : {std::pair{2, "a"}, {1, "b"}, {3, "c"}, {2, "d"}, {1, "e"}})
+        recording.events << TRecordingEvent{.connection = connection, .bytes = bytes};
+    const auto bytesOf = [](const QList<TRecordingEvent>& aEvents) {
+        QList<QByteArray> all;
+        for (const TRecordingEvent& event : aEvents) all << event.bytes;
+        return all;
+    };
+    const QList<QList<TRecordingEvent>> conversations = recording.conversations();
+    ASSERT_EQ(recording.connections(), (QList<int>{2, 1, 3}));
+    ASSERT_EQ(conversations.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bytesOf(conversations[i]), bytesOf(recording.conversation(recording.connections()[i])))
+            << i;
+    EXPECT_EQ(bytesOf(conversations[0]), (QList<QByteArray>{"a", "d"}));
+}
+
 TEST(Recording, BadLinesAreRefusedWithTheirLineNumber) {
     const QByteArray good =
         R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})"
