@@ -1,6 +1,7 @@
 #include "replay/recording.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -42,9 +43,11 @@ TRecordingEvent parseLine(const QByteArray& aLine, qint64 aNumber) {
         bad(aNumber, QStringLiteral("\"side\" is neither \"client\" nor \"server\""));
     event.time = QDateTime::fromString(json.value("time").toString(), Qt::ISODateWithMs);
     if (!event.time.isValid()) bad(aNumber, QStringLiteral("\"time\" is not a time"));
-    const auto decoded = QByteArray::fromBase64Encoding(json.value("bytes").toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!json.value("bytes").isString() || !decoded) bad(aNumber, QStringLiteral("\"bytes\" is not Base64"));
+    const QByteArray base64 = json.value("bytes").toString().toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    // Unpadded, a last character alone holds six bits and no whole byte: Qt drops it without a word.
+    if (!json.value("bytes").isString() || !decoded || base64.size() % 4 == 1)
+        bad(aNumber, QStringLiteral("\"bytes\" is not Base64"));
     event.bytes = *decoded;
     event.sequence = qint64(json.value("sequence").toDouble());
     event.panel = json.value("panel").toString();
@@ -52,6 +55,18 @@ TRecordingEvent parseLine(const QByteArray& aLine, qint64 aNumber) {
     event.peerPort = quint16(json.value("peerPort").toInt());
     // The text is left out: the bytes say it all, and a recording read holds half the memory.
     return event;
+}
+
+// The next line, at most aMost - 1 bytes of it, as QIODevice::readLine(aMost) reads. In pieces:
+// Qt makes room for all aMost at each call, 64 MiB for every short line of a recording.
+QByteArray readLine(QIODevice& aInput, qint64 aMost) {
+    QByteArray line;
+    while (aMost - line.size() >= 2 && !line.endsWith('\n')) {
+        const QByteArray piece = aInput.readLine(std::min<qint64>(aMost - line.size(), 64 * 1024));
+        if (piece.isEmpty()) break;
+        line += piece;
+    }
+    return line;
 }
 
 }  // namespace
@@ -95,11 +110,16 @@ TRecording TRecording::read(QIODevice& aInput, qint64 aMaxBytes) {
     TRecording recording;
     qint64 total = 0;
     qint64 number = 0;
-    while (!aInput.atEnd()) {
+    for (;;) {
         ++number;
         // Never more than the bound allows, plus one byte to tell a file that passes it.
-        const QByteArray line = aInput.readLine(aMaxBytes - total + 2);
-        if (line.isEmpty() && !aInput.atEnd()) bad(number, aInput.errorString());
+        const QByteArray line = readLine(aInput, aMaxBytes - total + 2);
+        // A pipe is at its end before its first read too: only a read that brings nothing tells.
+        if (line.isEmpty()) {
+            const auto* file = qobject_cast<const QFileDevice*>(&aInput);
+            if (aInput.atEnd() && (!file || file->error() == QFileDevice::NoError)) break;
+            bad(number, aInput.errorString());
+        }
         total += line.size();
         if (total > aMaxBytes)
             bad(number, QStringLiteral("the recording passes its bound of %1 bytes").arg(aMaxBytes));
@@ -126,6 +146,21 @@ QList<TRecordingEvent> TRecording::conversation(int aConnection) const {
     for (const TRecordingEvent& event : events)
         if (event.connection == aConnection) mine << event;
     return mine;
+}
+
+QList<QList<TRecordingEvent>> TRecording::conversations() const {
+    QList<QList<TRecordingEvent>> all;
+    QHash<int, qsizetype> indexOf;
+    for (const TRecordingEvent& event : events) {
+        const auto found = indexOf.constFind(event.connection);
+        if (found != indexOf.cend()) {
+            all[*found] << event;
+        } else {
+            indexOf.insert(event.connection, all.size());
+            all << QList<TRecordingEvent>{event};
+        }
+    }
+    return all;
 }
 
 TRecordingWriter::TRecordingWriter(const QString& aPath) {

@@ -51,6 +51,9 @@ public:
     QList<int> connections() const;
     // The events of one connection, in order.
     QList<TRecordingEvent> conversation(int aConnection) const;
+    // Every connection's events, in the order of connections(): one pass, where a
+    // conversation() for each connection would pass over the whole recording each time.
+    QList<QList<TRecordingEvent>> conversations() const;
 
 private:
     static std::atomic<qint64> sMaxBytes;

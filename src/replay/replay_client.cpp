@@ -4,10 +4,17 @@
 
 #include "core/client_channel.h"
 #include "platform/error_reporter.h"
+#include "platform/socket_port.h"
 #include "platform/win1252.h"
 
-TReplayClient::TReplayClient(TClientChannel* aChannel, QList<TReplayStep> aSteps, bool aLoop, QObject* parent)
-    : QObject(parent), fChannel(aChannel), fSteps(std::move(aSteps)), fLoop(aLoop), fTimer(new QTimer(this)) {
+TReplayClient::TReplayClient(TClientChannel* aChannel, QList<TReplayStep> aSteps, bool aAwaitsGreeting,
+                             bool aLoop, QObject* parent)
+    : QObject(parent),
+      fChannel(aChannel),
+      fSteps(std::move(aSteps)),
+      fAwaitsGreeting(aAwaitsGreeting),
+      fLoop(aLoop),
+      fTimer(new QTimer(this)) {
     fTimer->setSingleShot(true);
     // A send that fails (no such address) is reported; the replay goes on with the next message.
     connect(fTimer, &QTimer::timeout, this, [this] { TErrorReporter::run([this] { tick(); }); });
@@ -17,7 +24,17 @@ void TReplayClient::start() {
     fPosition = 0;
     fWaiting = false;
     fFinished = fSteps.isEmpty();
-    if (!fFinished) fTimer->start(fSteps.first().delayMs);
+    if (fFinished) return;
+    if (!fAwaitsGreeting) {
+        fTimer->start(fSteps.first().delayMs);
+        return;
+    }
+    // The channel connects on its first send: the peer can greet only once it is up.
+    fWaiting = true;
+    fTimer->start(kAnswerTimeoutMs);
+    TErrorReporter::run([this] {
+        if (!fChannel->port().isOpen()) fChannel->ConnectPort();
+    });
 }
 
 void TReplayClient::stop() {

@@ -9,17 +9,19 @@ class QTimer;
 class TClientChannel;
 
 // Plays one recorded conversation as the connecting side, on the UI thread: each
-// message after its pause, and where the recording had an answer, the next only
-// once an answer came or the wait for it ran out.
+// message after its pause, and where the recording had an answer (or the peer's
+// greeting before the first), the next only once it came or the wait for it ran out.
 class TReplayClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int kAnswerTimeoutMs = 5000;
 
-    // Sends through aChannel, which it does not own.
-    TReplayClient(TClientChannel* aChannel, QList<TReplayStep> aSteps, bool aLoop, QObject* parent);
+    // Sends through aChannel, which it does not own. With aAwaitsGreeting it connects at
+    // the start and waits for the peer before the first message.
+    TReplayClient(TClientChannel* aChannel, QList<TReplayStep> aSteps, bool aAwaitsGreeting, bool aLoop,
+                  QObject* parent);
 
-    // Schedules the first message.
+    // Schedules the first message, or the wait for the greeting.
     void start();
     void stop();
     // The timer's handler: sends the message that is due, or gives up waiting for an answer.
@@ -42,6 +44,7 @@ private:
 
     TClientChannel* fChannel;
     QList<TReplayStep> fSteps;
+    bool fAwaitsGreeting;
     bool fLoop;
     QTimer* fTimer;
     int fPosition = 0;

@@ -34,6 +34,8 @@ public:
 
     // What the device said before the peer said anything.
     const QList<TReplayAnswer>& opening() const { return fOpening; }
+    // Whether the peer spoke before the device, as a greeting on connect.
+    bool peerSpeaksFirst() const { return !fMessages.isEmpty() && !fMessages.first().device; }
     const QList<TReplayExchange>& exchanges() const { return fExchanges; }
 
     // The exchange whose request is aRequest, looked for from aFrom on and then from

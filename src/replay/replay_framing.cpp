@@ -82,18 +82,29 @@ QByteArray TFrameSplitter::takePending() {
 
 QList<QByteArray> TFrameSplitter::add(const QByteArray& aRead) {
     QList<QByteArray> messages;
+    fDropped.clear();
     if (aRead.isEmpty()) return messages;
     if (fFraming == TFraming::PerRead) {
         messages << aRead;
         return messages;
     }
     fPending += aRead;
+    dropBeforeFrame();
     for (qsizetype end = messageEnd(); end > 0; end = messageEnd()) {
         messages << fPending.left(end);
         fPending.remove(0, end);
+        dropBeforeFrame();
     }
     if (fPending.size() > fMaxPending) messages << takePending();
     return messages;
+}
+
+void TFrameSplitter::dropBeforeFrame() {
+    if (fFraming != TFraming::Mllp) return;
+    const qsizetype start = fPending.indexOf(kStartBlock);
+    const qsizetype before = start < 0 ? fPending.size() : start;
+    fDropped += fPending.left(before);
+    fPending.remove(0, before);
 }
 
 qsizetype TFrameSplitter::messageEnd() const {

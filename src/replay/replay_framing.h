@@ -29,7 +29,10 @@ public:
     explicit TFrameSplitter(TFraming aFraming, qsizetype aMaxPending = 4 * 1024 * 1024);
 
     // The messages this read completes, each with its own end (line end, FS CR, body).
+    // In MLLP a message starts at VT: what comes between frames is dropped.
     QList<QByteArray> add(const QByteArray& aRead);
+    // What the last add() dropped.
+    const QByteArray& dropped() const { return fDropped; }
     // What has come of a message that is not whole yet; taking it empties the splitter.
     const QByteArray& pending() const { return fPending; }
     QByteArray takePending();
@@ -37,8 +40,12 @@ public:
 private:
     // Where the message at the front of fPending ends (one past it), or -1.
     qsizetype messageEnd() const;
+    // MLLP: drops what comes before the frame's VT, so a stray line end after a
+    // peer's FS CR LF does not begin the next message.
+    void dropBeforeFrame();
 
     TFraming fFraming;
     qsizetype fMaxPending;
     QByteArray fPending;
+    QByteArray fDropped;
 };

@@ -152,6 +152,8 @@ void TReplayInstrumentFrame::bStartClick() {
     } catch (const TError& error) {
         throw TError(QStringLiteral("recording %1, %2").arg(path, error.text()));
     }
+    // Started, it would answer nothing and send nothing, as if the file were fine.
+    if (recording.events.isEmpty()) throw TError(QStringLiteral("recording %1 holds no events").arg(path));
     bStopClick();
     const TRecordingSide device = serverRole() ? TRecordingSide::Server : TRecordingSide::Client;
     const TRecordingSide peer = serverRole() ? TRecordingSide::Client : TRecordingSide::Server;
@@ -160,8 +162,8 @@ void TReplayInstrumentFrame::bStartClick() {
         if (event.side == (serverRole() ? peer : device)) peerEvents << event;
     const TFraming framing = framingFor(peerEvents);
     auto conversations = std::make_shared<QList<TReplayConversation>>();
-    for (const int connection : recording.connections())
-        conversations->append(TReplayConversation(recording.conversation(connection), device, framing));
+    for (const QList<TRecordingEvent>& events : recording.conversations())
+        conversations->append(TReplayConversation(events, device, framing));
     fConversations = conversations;
     fFraming = framing;
     fAccepted = 0;
@@ -205,7 +207,8 @@ void TReplayInstrumentFrame::startClients(const TRecording&) {
                        quint16 aPort) { ScriviMemo(aMessage, aRX, aBytes, aAddress, aPort); },
                 this);
         TClientChannel* channel = fChannels.at(fClients.size());
-        auto* client = new TReplayClient(channel, conversation.steps(speed), cbLoop->isChecked(), this);
+        auto* client = new TReplayClient(channel, conversation.steps(speed), conversation.peerSpeaksFirst(),
+                                         cbLoop->isChecked(), this);
         channel->setOnReceived([client](const QString&) { client->answered(); });
         connect(client, &TReplayClient::noAnswer, this, [this] {
             ScriviMemo(QStringLiteral("no answer within %1 ms").arg(TReplayClient::kAnswerTimeoutMs), true);
@@ -251,7 +254,10 @@ void TReplayInstrumentFrame::serve(TTcpConnection& aConnection) {
         TUiBacklog::waitForRoom([&aConnection] { return aConnection.stopRequested(); });
         if (!aConnection.waitForInput(-1)) continue;
         const QByteArray read = aConnection.readWaitingBytes();
-        for (const QByteArray& request : splitter.add(read)) {
+        const QList<QByteArray> requests = splitter.add(read);
+        if (!splitter.dropped().isEmpty())
+            ScriviMemo(QStringLiteral("dropped between frames: ") + shown(splitter.dropped()), true);
+        for (const QByteArray& request : requests) {
             ScriviMemo(shown(request), true, request, TListener::peerAddress(aConnection),
                        aConnection.peerPort());
             answer(aConnection, fValues.get(), conversation, request, cursor);

@@ -1,4 +1,6 @@
 #include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "fuzz_input.h"
 #include "platform/errors.h"
@@ -8,19 +10,44 @@
 
 namespace {
 
-// Every framing cuts the bytes into messages that, with what still waits, are the bytes.
+// Every framing cuts the bytes into messages that, with what still waits, are the bytes;
+// MLLP drops what lies between frames, so there each message starts at its VT.
 void checkSplitter(TFraming aFraming, const QList<TRecordingEvent>& aEvents) {
+    const bool mllp = aFraming == TFraming::Mllp;
     TFrameSplitter splitter(aFraming, 4096);
     QByteArray in, out;
+    qsizetype dropped = 0;
     for (const TRecordingEvent& event : aEvents) {
         in += event.bytes;
         for (const QByteArray& message : splitter.add(event.bytes)) {
             fuzzCheck(!message.isEmpty());
+            fuzzCheck(!mllp || message.startsWith('\x0b'));
             out += message;
         }
+        fuzzCheck(splitter.dropped().isEmpty() || (mllp && !splitter.dropped().contains('\x0b')));
+        dropped += splitter.dropped().size();
         fuzzCheck(splitter.pending().size() <= 4096);
+        fuzzCheck(!mllp || splitter.pending().isEmpty() || splitter.pending().startsWith('\x0b'));
     }
-    fuzzCheck(out + splitter.pending() == in);
+    if (mllp)
+        fuzzCheck(out.size() + dropped + splitter.pending().size() == in.size());
+    else
+        fuzzCheck(out + splitter.pending() == in);
+}
+
+// Every Base64 character but the padding lands in a byte: fewer than six bits are left over.
+void checkWholeBytes(const QByteArray& aInput, const TRecording& aRecording) {
+    qsizetype index = 0;
+    for (const QByteArray& line : aInput.split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        fuzzCheck(index < aRecording.events.size());
+        QByteArray base64 =
+            QJsonDocument::fromJson(line.trimmed()).object().value("bytes").toString().toLatin1();
+        while (base64.endsWith('=')) base64.chop(1);
+        const qsizetype spare = base64.size() * 6 - aRecording.events.at(index++).bytes.size() * 8;
+        fuzzCheck(spare >= 0 && spare < 6);
+    }
+    fuzzCheck(index == aRecording.events.size());
 }
 
 }  // namespace
@@ -38,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(error.text().startsWith(QLatin1String("line ")));
         return 0;
     }
+    checkWholeBytes(bytes, recording);
     for (const TFraming framing : {TReplayFraming::detect(recording.events), TFraming::Mllp,
                                    TFraming::LinesCrLf, TFraming::LinesCr, TFraming::Http})
         checkSplitter(framing, recording.events);

@@ -360,6 +360,64 @@ TEST_F(RecordReplay, ABadRecordingIsAnErrorNamingItsLine) {
     EXPECT_TRUE(replay->findChild<QPushButton*>("bStart")->isEnabled());
 }
 
+TEST_F(RecordReplay, ARecordingWithNoEventsIsAnErrorNamingIt) {
+    for (const QByteArray& content : {QByteArray(), QByteArray("\n \r\n")}) {
+        TRecordingDialogs::instance().clear();
+        QFile file(recordingPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        makeReplay();
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors()[0].contains("recording " + recordingPath() + " holds no events"))
+            << errors()[0].toStdString();
+        EXPECT_TRUE(replay->findChild<QPushButton*>("bStart")->isEnabled());
+    }
+}
+
+// The peer ends its frames with FS CR LF: the LF comes before its next request.
+TEST_F(RecordReplay, InMllpWhatComesBetweenFramesIsDroppedWithAPaneLine) {
+    const QByteArray first = hl7("20220906140533", "1001");
+    const QByteArray second = hl7("20220906140534", "1002");
+    const auto ack = [](const QByteArray& aControlId) {
+        return "\x0bMSH|^~\\&|M||V|D|2018||ACK|1|P|2.4\rMSA|AA|" + aControlId + "|\r\x1c\r";
+    };
+    writeRecording(
+        recordingPath(),
+        {event(0, TRecordingSide::Client, first), event(10, TRecordingSide::Server, ack("1001")),
+         event(20, TRecordingSide::Client, second), event(30, TRecordingSide::Server, ack("1002"))});
+    makeReplay();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(replayPort()));
+    for (const QByteArray& request : {first, second}) {
+        middleware.send(request + "\n");
+        ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("\x1c\r"); }));
+        EXPECT_EQ(middleware.takeReceived(), ack(TReplayConversation::controlId(request)));
+    }
+    EXPECT_TRUE(traffic.texts().contains("dropped between frames: \n"));
+    EXPECT_FALSE(traffic.texts().contains("no recorded answer"));
+}
+
+// A pass over the whole recording for each connection took half a minute here; one pass
+// takes about a second in a debug build.
+TEST_F(RecordReplay, FiftyThousandConnectionsStartInUnderThreeSeconds) {
+    QFile file(recordingPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // One line, its connection renumbered: making each event anew takes longer than the start.
+    const QByteArray line = event(0, TRecordingSide::Client, "status?\r\n").toJsonLine();
+    ASSERT_TRUE(line.contains("\"connection\":1,"));
+    for (int connection = 1; connection <= 50'000; ++connection)
+        file.write(QByteArray(line).replace("\"connection\":1,",
+                                            "\"connection\":" + QByteArray::number(connection) + ","));
+    file.close();
+    QElapsedTimer clock;
+    clock.start();
+    makeReplay();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
 TEST_F(RecordReplay, AClientReplayAtSpeedTwoSendsAtHalfTheRecordedGaps) {
     writeRecording(recordingPath(),
                    {event(0, TRecordingSide::Client, "A"), event(400, TRecordingSide::Client, "B"),
@@ -394,6 +452,37 @@ TEST_F(RecordReplay, AClientReplayAtSpeedTwoSendsAtHalfTheRecordedGaps) {
     ASSERT_TRUE(middleware.waitForBytes(3));
     EXPECT_EQ(middleware.received(), "ABC");
     EXPECT_TRUE(client.finished());
+}
+
+// The middleware greeted on connect before the device's first message: the replay waits for it.
+TEST_F(RecordReplay, AClientReplayWaitsForTheGreetingThePeerSentFirst) {
+    writeRecording(recordingPath(),
+                   {event(1000, TRecordingSide::Server, "hello\r\n"),
+                    event(1300, TRecordingSide::Client, "A"), event(1400, TRecordingSide::Server, "ack")});
+    TFakeServer middleware;
+    const quint16 port = middleware.listen();
+    makeReplay([&](TReplayInstrumentFrame& aReplay) {
+        for (auto* radio : aReplay.findChildren<QRadioButton*>())
+            if (radio->text() == "Client") radio->click();
+        aReplay.findChild<QLineEdit*>("ePeerPort")->setText(QString::number(port));
+    });
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    ASSERT_EQ(replay->clients().size(), 1);
+    TReplayClient& client = *replay->clients().first();
+    EXPECT_TRUE(client.waitingForAnswer());
+    EXPECT_EQ(client.timer()->interval(), TReplayClient::kAnswerTimeoutMs);
+    // Connected, so the greeting can come; nothing sent before it.
+    ASSERT_TRUE(middleware.waitForConnections(1));
+    middleware.send("hello\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !client.waitingForAnswer(); }));
+    EXPECT_TRUE(middleware.received().isEmpty());
+    // The recorded pause after the greeting, then the first message.
+    EXPECT_EQ(client.position(), 0);
+    EXPECT_EQ(client.timer()->interval(), 300);
+    client.timer()->stop();
+    client.tick();
+    ASSERT_TRUE(middleware.waitForBytes(1));
+    EXPECT_EQ(middleware.received(), "A");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QBuffer>
 #include <QFile>
 
@@ -81,6 +82,24 @@ TEST(Recording, WrittenEventsReadBackWithTheirBytesSideConnectionAndTime) {
     EXPECT_EQ(recording.connections(), (QList<int>{1, 2}));
 }
 
+TEST(Recording, ConversationsAreEachConnectionsEventsInTheOrderOfConnections) {
+    TRecording recording;
+    for (const auto& [connection, bytes] : {std::pair{2, "a"}, {1, "b"}, {3, "c"}, {2, "d"}, {1, "e"}})
+        recording.events << TRecordingEvent{.connection = connection, .bytes = bytes};
+    const auto bytesOf = [](const QList<TRecordingEvent>& aEvents) {
+        QList<QByteArray> all;
+        for (const TRecordingEvent& event : aEvents) all << event.bytes;
+        return all;
+    };
+    const QList<QList<TRecordingEvent>> conversations = recording.conversations();
+    ASSERT_EQ(recording.connections(), (QList<int>{2, 1, 3}));
+    ASSERT_EQ(conversations.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bytesOf(conversations[i]), bytesOf(recording.conversation(recording.connections()[i])))
+            << i;
+    EXPECT_EQ(bytesOf(conversations[0]), (QList<QByteArray>{"a", "d"}));
+}
+
 TEST(Recording, BadLinesAreRefusedWithTheirLineNumber) {
     const QByteArray good =
         R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})"
@@ -105,10 +124,19 @@ TEST(Recording, BadLinesAreRefusedWithTheirLineNumber) {
          R"(line 1: "connection" is not a whole number)"},
         {R"({"connection":1,"side":"client","time":"yesterday","bytes":""})",
          R"(line 1: "time" is not a time)"},
+        // A last character alone holds no whole byte.
+        {good + R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"Y"})",
+         R"(line 2: "bytes" is not Base64)"},
+        {R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"QUFBQ"})",
+         R"(line 1: "bytes" is not Base64)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.content), QLatin1String(c.error)) << c.content.constData();
     EXPECT_EQ(errorOf(good + "\n" + good), QString());
+    // Unpadded, every character still in a byte.
+    EXPECT_EQ(
+        errorOf(R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"QUE"})"),
+        QString());
 }
 
 TEST(Recording, AFilePastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadWhole) {
@@ -128,6 +156,39 @@ TEST(Recording, AFilePastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadW
         EXPECT_EQ(error.text(), QStringLiteral("line 1: the recording passes its bound of 1000 bytes"));
     }
     EXPECT_LE(endless.taken, 1000 + 16 * 1024);
+}
+
+// What bash's <(zcat rec.jsonl.gz) names: a pipe, which says it is at its end before any read.
+TEST(Recording, APipeIsReadAsTheStreamItIsWithinTheBound) {
+    const QByteArray line =
+        R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})"
+        "\n";
+    const QByteArray content = line + line + line;
+    struct Case {
+        qint64 maxBytes;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {content.size(), QStringLiteral("3 events")},
+        {content.size() - 1,
+         QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(content.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], content.constData(), size_t(content.size())), content.size());
+        ::close(ends[1]);
+        QString outcome;
+        try {
+            const TRecording recording =
+                TRecording::read(QStringLiteral("/dev/fd/%1").arg(ends[0]), c.maxBytes);
+            outcome = QStringLiteral("%1 events").arg(recording.events.size());
+        } catch (const TError& error) {
+            outcome = error.text();
+        }
+        ::close(ends[0]);
+        EXPECT_EQ(outcome.toStdString(), c.outcome.toStdString()) << c.maxBytes;
+    }
 }
 
 TEST(Recording, AFileThatCannotBeReadIsAnIOErrorNamingIt) {

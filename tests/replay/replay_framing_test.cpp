@@ -11,6 +11,8 @@ struct SplitCase {
     QByteArray stream;
     QList<QByteArray> messages;
     QByteArray pending;
+    // What falls between frames, over every read.
+    QByteArray dropped;
 };
 
 // Whole, then a byte at a time: the messages never depend on how the reads fell.
@@ -19,10 +21,17 @@ void expectSplit(const SplitCase& c) {
         SCOPED_TRACE(byByte ? "byte by byte" : "whole");
         TFrameSplitter splitter(c.framing);
         QList<QByteArray> messages;
-        if (byByte)
-            for (const char byte : c.stream) messages += splitter.add(QByteArray(1, byte));
-        else
+        QByteArray dropped;
+        if (byByte) {
+            for (const char byte : c.stream) {
+                messages += splitter.add(QByteArray(1, byte));
+                dropped += splitter.dropped();
+            }
+        } else {
             messages = splitter.add(c.stream);
+            dropped = splitter.dropped();
+        }
+        EXPECT_EQ(dropped, c.dropped);
         if (c.framing == TFraming::PerRead) {
             EXPECT_EQ(messages.join(), c.stream);
             continue;
@@ -43,19 +52,28 @@ TEST(ReplayFraming, EachFramingCutsTheStreamIntoWholeMessagesWithTheirEnds) {
         {TFraming::Mllp,
          "\x0bMSH|1\r\x1c\r\x0bMSH|2\r\x1c\n\x0bMSH|3",
          {"\x0bMSH|1\r\x1c\r", "\x0bMSH|2\r\x1c\n"},
-         "\x0bMSH|3"},
-        {TFraming::LinesCrLf, "a\r\nb\rc\r\nd", {"a\r\n", "b\rc\r\n"}, "d"},
-        {TFraming::LinesCr, "a\rb\r\nc", {"a\r", "b\r"}, "\nc"},
-        {TFraming::LinesLf, "a\nb\r\nc", {"a\n", "b\r\n"}, "c"},
+         "\x0bMSH|3",
+         {}},
+        // A frame starts at VT: a peer's FS CR LF leaves an LF, which starts nothing.
+        {TFraming::Mllp,
+         "\r\n\x0bMSH|1\r\x1c\r\n\x0bMSH|2\r\x1c\rx\x0bMSH|3\r\x1c",
+         {"\x0bMSH|1\r\x1c\r", "\x0bMSH|2\r\x1c\r"},
+         "\x0bMSH|3\r\x1c",
+         "\r\n\nx"},
+        {TFraming::LinesCrLf, "a\r\nb\rc\r\nd", {"a\r\n", "b\rc\r\n"}, "d", {}},
+        {TFraming::LinesCr, "a\rb\r\nc", {"a\r", "b\r"}, "\nc", {}},
+        {TFraming::LinesLf, "a\nb\r\nc", {"a\n", "b\r\n"}, "c", {}},
         {TFraming::Http,
          "POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /x HTTP/1.1\r\nHost: h\r\n\r\nPOST",
          {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", "GET /x HTTP/1.1\r\nHost: h\r\n\r\n"},
-         "POST"},
+         "POST",
+         {}},
         {TFraming::Http,
          "HTTP/1.1 200 OK\r\ncontent-length:2\r\n\r\nx",
          {},
-         "HTTP/1.1 200 OK\r\ncontent-length:2\r\n\r\nx"},
-        {TFraming::PerRead, "any\x04thing", {}, {}},
+         "HTTP/1.1 200 OK\r\ncontent-length:2\r\n\r\nx",
+         {}},
+        {TFraming::PerRead, "any\x04thing", {}, {}, {}},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(TReplayFraming::name(c.framing).toStdString());
