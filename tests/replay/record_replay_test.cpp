@@ -401,21 +401,31 @@ TEST_F(RecordReplay, InMllpWhatComesBetweenFramesIsDroppedWithAPaneLine) {
 
 // A pass over the whole recording for each connection took half a minute here; one pass
 // takes about a second in a debug build.
-TEST_F(RecordReplay, FiftyThousandConnectionsStartInUnderThreeSeconds) {
-    QFile file(recordingPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+// Start grows with the recorded connections as a line per connection does: four times
+// the connections take about four times as long, where a pass per connection took sixteen.
+// A ratio, so that a slow or sanitized build judges the same.
+TEST_F(RecordReplay, StartGrowsLinearlyWithTheRecordedConnections) {
     // One line, its connection renumbered: making each event anew takes longer than the start.
     const QByteArray line = event(0, TRecordingSide::Client, "status?\r\n").toJsonLine();
     ASSERT_TRUE(line.contains("\"connection\":1,"));
-    for (int connection = 1; connection <= 50'000; ++connection)
-        file.write(QByteArray(line).replace("\"connection\":1,",
-                                            "\"connection\":" + QByteArray::number(connection) + ","));
-    file.close();
-    QElapsedTimer clock;
-    clock.start();
-    makeReplay();
-    EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    const auto startWith = [&](int aConnections) {
+        replay.reset();
+        QFile file(recordingPath());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (int connection = 1; connection <= aConnections; ++connection)
+            file.write(QByteArray(line).replace("\"connection\":1,",
+                                                "\"connection\":" + QByteArray::number(connection) + ","));
+        file.close();
+        QElapsedTimer clock;
+        clock.start();
+        makeReplay();
+        const qint64 elapsed = std::max<qint64>(1, clock.elapsed());
+        EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+        return elapsed;
+    };
+    const qint64 small = startWith(10'000);
+    const qint64 large = startWith(40'000);
+    EXPECT_LT(large, 8 * small) << small << " ms for 10,000 connections, " << large << " ms for 40,000";
 }
 
 TEST_F(RecordReplay, AClientReplayAtSpeedTwoSendsAtHalfTheRecordedGaps) {
