@@ -96,10 +96,10 @@ class Tessaly:
     """One Release tessaly, headless, with a pump listening on each port, and whatever
     `listeners` start: (name, actions given the port) pairs, each on a port of its own."""
 
-    def __init__(self, bench, pumps=1, control=False, listeners=()):
+    def __init__(self, bench, pumps=1, control=False, listeners=(), actions=()):
         self.ports = [free_port() for _ in range(pumps)]
         self.control = free_port() if control else None
-        actions = []
+        actions = list(actions)
         self.listeners = {}
         for name, start in listeners:
             self.listeners[name] = free_port()
@@ -191,7 +191,32 @@ def ask(connection):
 AXIS = ("Axis", lambda port: ["load Axis", f"set Axis.ePort {port}", "tick Axis.cbEnabled"])
 WEBALARM = ("WebAlarm", lambda port: ["load WebAlarm", f"set WebAlarm.ePort {port}", "choose WebAlarm.rbServer",
                                       "tick WebAlarm.cbEnabled"])
+DEDALUS = ("Dedalus", lambda port: ["load Dedalus Ormaweb", f"set DedalusOrmaweb.ePort {port}",
+                                    "click DedalusOrmaweb.bStart"])
+def egateway7_logs(home):
+    """A folder with one alarm log for eGateway 7 to send from."""
+    folder = os.path.join(home, "egateway7-logs")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "ALARMS_EGATEWAY_20190805.LOG"), "w") as log:
+        log.write("10:00:00.000 RX: MSH|A1\r\n")
+    return folder
+
+
+# Clients that a middleware floods once they have connected to it: (name, actions given its port
+# and the bench's folder).
+FLOODED_CLIENTS = (
+    ("eGateway", lambda port, home: ["load Mindray eGateway Alarm Channel", "tick cbEnabled", f"set ePort {port}",
+                                     f"set ePortResult {port}", "click bStartAlarm"]),
+    ("eGateway 7", lambda port, home: ["load eGateway7", "tick cbEnabled", f"set ePort {port}",
+                                       f"set eResultPort {port}", f"set eFolder {egateway7_logs(home)}",
+                                       "set secAlarm 1", "tick cAuto"]),
+    ("NK pager", lambda port, home: ["load NK Pager Gateway", "tick cbEnabled", f"set ePort {port}",
+                                     "choose rbImageNo", "click bSendAlarm"]))
 RANDOM = os.urandom(16 << 20)
+# A small observation message, as a monitor sends many of.
+HL7_SMALL = (b"\x0bMSH|^~\\&|MON|ICU|ORMAWEB|H|20261217101500||ORU^R01|1|P|2.3\r"
+             b"PID|||12345||Rossi^Mario||19600101|M\rPV1||I|ICU^^B1\rOBR|1|||MON\r"
+             b"OBX|1|NM|HR||72|bpm\rOBX|2|NM|SPO2||98|%\r\x1c\r")
 
 
 def flood(port, total, connections=1, seconds=None):
@@ -215,6 +240,79 @@ def flood(port, total, connections=1, seconds=None):
     for thread in threads:
         thread.join()
     return sum(sent)
+
+
+def blast_messages(port, message, connections, seconds):
+    """Sends `message` over and over on each connection for `seconds`, reading whatever comes back."""
+    batch = message * max(1, (64 << 10) // len(message))
+
+    def one():
+        with socket.create_connection(("127.0.0.1", port)) as connection:
+            done = threading.Event()
+
+            def drain():
+                connection.settimeout(0.2)
+                while not done.is_set():
+                    try:
+                        if not connection.recv(1 << 16):
+                            return
+                    except socket.timeout:
+                        pass
+                    except OSError:
+                        return
+
+            reader = threading.Thread(target=drain)
+            reader.start()
+            end = time.monotonic() + seconds
+            try:
+                while time.monotonic() < end:
+                    connection.sendall(batch)
+            except OSError:
+                pass
+            done.set()
+            reader.join()
+
+    threads = [threading.Thread(target=one) for _ in range(connections)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+class FloodingMiddleware:
+    """Accepts connections and sends each `total` random bytes, reading what comes in."""
+
+    def __init__(self, total):
+        self.server = socket.create_server(("127.0.0.1", 0))
+        self.port = self.server.getsockname()[1]
+        self.total, self.sent = total, 0
+        self.flooded = threading.Event()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.one, args=(connection,), daemon=True).start()
+
+    def one(self, connection):
+        threading.Thread(target=lambda: [None for _ in iter(lambda: connection.recv(1 << 16), b"")],
+                         daemon=True).start()
+        offset = 0
+        try:
+            while self.sent < self.total:
+                chunk = RANDOM[offset:offset + (1 << 20)]
+                offset = (offset + len(chunk)) % len(RANDOM)
+                connection.sendall(chunk)
+                self.sent += len(chunk)
+        except OSError:
+            pass
+        self.flooded.set()
+
+    def close(self):
+        self.server.close()
 
 
 class Watch:
@@ -495,6 +593,33 @@ class Bench:
         seconds = 3 if self.quick else 10
         self.add(f"{seconds} s Axis blast on 10 connections: peak RSS", "tessaly", max(watch.rss), "MB")
         self.add(f"{seconds} s Axis blast on 10 connections: slowest pump reply", "tessaly", max(watch.replies), "ms")
+        receiver = Tessaly(self, pumps=1, listeners=[DEDALUS])
+        try:
+            watch = Watch(receiver, receiver.port)
+            blast_messages(receiver.listeners["Dedalus"], HL7_SMALL, 10, seconds)
+            time.sleep(1)
+            watch.stop()
+        finally:
+            receiver.close()
+        label = f"{seconds} s Dedalus blast of small messages on 10 connections"
+        self.add(f"{label}: peak RSS", "tessaly", max(watch.rss), "MB")
+        self.add(f"{label}: slowest pump reply", "tessaly", max(watch.replies), "ms")
+        for name, connect in FLOODED_CLIENTS:
+            middleware = FloodingMiddleware(100 << 20)
+            try:
+                client = Tessaly(self, pumps=1, actions=connect(middleware.port, self.home))
+                try:
+                    watch = Watch(client, client.port)
+                    middleware.flooded.wait(120)
+                    time.sleep(1)
+                    watch.stop()
+                finally:
+                    client.close()
+            finally:
+                middleware.close()
+            label = f"{middleware.sent >> 20} MiB from the middleware to the {name} client"
+            self.add(f"{label}: peak RSS", "tessaly", max(watch.rss), "MB")
+            self.add(f"{label}: slowest pump reply", "tessaly", max(watch.replies), "ms")
 
     def capture_writer(self):
         output = subprocess.run([self.capture], capture_output=True, text=True, check=True).stdout
@@ -635,6 +760,8 @@ def checks(figures):
             wanted.append((f"{name} under 100 ms", f["value"], lambda v: v < 100))
         elif "Axis blast" in name and name.endswith("peak RSS"):
             wanted.append((f"{name} under 500 MB", f["value"], lambda v: v < 500))
+        elif ("Dedalus blast" in name or "client" in name) and name.endswith("peak RSS"):
+            wanted.append((f"{name} under 300 MB", f["value"], lambda v: v < 300))
         elif name.endswith("slowest pump reply"):
             wanted.append((f"{name} within 1 s", f["value"], lambda v: v < 1000))
     verdict = lambda v, test: "not run " if v is None else "ok     " if test(v) else "MISSED "

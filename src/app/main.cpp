@@ -16,6 +16,7 @@
 #include "lab/shutdown_signals.h"
 #include "platform/app_context.h"
 #include "platform/descriptor_limit.h"
+#include "platform/heap_policy.h"
 #include "window/main_form.h"
 #include "window/widget_dialogs.h"
 
@@ -50,6 +51,7 @@ QStringList rawArguments(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    THeapPolicy::returnLargeBlocks();
     // Every connection holds a descriptor: take all the system allows.
     TDescriptorLimit::raiseToHard();
     // Options are read before the application exists: --headless picks the platform.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/event_list.h"
+#include "core/line_cost.h"
 
 TEventListModel::TEventListModel(QObject* parent)
     : QAbstractListModel(parent),
@@ -10,7 +11,7 @@ TEventListModel::TEventListModel(QObject* parent)
       fMaxBytes(TEventList::defaultMaxBytes()) {}
 
 qint64 TEventListModel::weight(const QString& aLine) {
-    return aLine.size() * qint64(sizeof(QChar)) + qint64(sizeof(QString));
+    return aLine.size() * qint64(sizeof(QChar)) + kLineCost;
 }
 
 void TEventListModel::setCapacity(int aLines) {

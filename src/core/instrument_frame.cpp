@@ -83,7 +83,11 @@ QString stamped(const QString& aStamp, const QString& aMessage) {
     const bool same = !aMessage.isEmpty() && aMessage.constData() == lastMessage.constData() &&
                       aMessage.size() == lastMessage.size() && aStamp == lastStamp;
     if (same) return lastText;
-    const QString text = aStamp + ' ' + aMessage;
+    // Sized once: appending would round the room up to a power of two, and the pane, which
+    // counts the characters, would hold twice what it counts.
+    QString text;
+    text.reserve(aStamp.size() + 1 + aMessage.size());
+    text.append(aStamp).append(u' ').append(aMessage);
     // Only a text held elsewhere too, as a kept reply is, can come again; a message
     // received is new each time and would only push the reply out.
     if (!aMessage.isDetached()) {
@@ -277,9 +281,10 @@ QString TInstrumentFrame::lastError() const {
 }
 
 void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
-    const QString line = (aRX ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
-                         TClock::now().toString(QStringLiteral("hh:mm:ss")) + ' ' +
-                         TStringUtils::printable(aMessage);
+    QString line = (aRX ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
+                   TClock::now().toString(QStringLiteral("hh:mm:ss "));
+    // In place: the line of a message of megabytes is made once.
+    TStringUtils::appendPrintable(line, aMessage);
     TLogManager::scriviLog(line, TLogType::ltTrace, fLogName, QStringLiteral(".\\log\\"), true);
 }
 
@@ -320,9 +325,15 @@ void TInstrumentFrame::nameChannel(const TSocketPort* aPort, const QString& aNam
         if (source.component == aPort) source.channel = aName;
 }
 
-void TInstrumentFrame::showStatusWhile(const QObject* aComponent, std::function<bool()> aShown) {
+void TInstrumentFrame::inUseWhile(const QObject* aComponent, std::function<bool()> aShown) {
     for (TStatusSource& source : fStatusSources)
         if (source.component == aComponent) source.shown = aShown;
+}
+
+bool TInstrumentFrame::inUse(const QObject* aComponent) const {
+    for (const TStatusSource& source : fStatusSources)
+        if (source.component == aComponent && source.shown) return source.shown();
+    return true;
 }
 
 void TInstrumentFrame::reportFor(QObject* aComponent, const QString& aText) {
@@ -348,7 +359,8 @@ QList<quint16> TInstrumentFrame::defaultPorts() const {
     }
     QList<quint16> ports;
     const bool listens =
-        !fPortSources->servers.isEmpty() ||
+        std::any_of(fPortSources->servers.begin(), fPortSources->servers.end(),
+                    [this](const QPointer<TTcpServer>& server) { return server && inUse(server); }) ||
         std::any_of(fPortSources->socketPorts.begin(), fPortSources->socketPorts.end(),
                     [](const QPointer<TSocketPort>& port) { return port && port->serverMode(); });
     if (!listens) return ports;
@@ -358,7 +370,7 @@ QList<quint16> TInstrumentFrame::defaultPorts() const {
         if (port > 0 && port <= 65535) return {static_cast<quint16>(port)};
     }
     for (const QPointer<TTcpServer>& server : fPortSources->servers)
-        if (server && server->defaultPort() != 0) ports << server->defaultPort();
+        if (server && inUse(server) && server->defaultPort() != 0) ports << server->defaultPort();
     return ports;
 }
 

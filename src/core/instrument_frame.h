@@ -54,12 +54,14 @@ public:
     void watch(std::function<QString()> aSource);
     // A panel with several client ports names each: "Alarms: connected to 127.0.0.1:7500".
     void nameChannel(const TSocketPort* aPort, const QString& aName);
-    // The watched component's state shows only while aShown says so, as in the mode that uses it.
-    void showStatusWhile(const QObject* aComponent, std::function<bool()> aShown);
+    // The watched component is in use only while aShown says so, as in the mode that uses it:
+    // only then does its state show, and only then does a listener claim its port.
+    void inUseWhile(const QObject* aComponent, std::function<bool()> aShown);
     // UI thread: an error raised inside a component (a port, a queue) is reported under the
     // name of the panel that holds it; with none, as it is.
     static void reportFor(QObject* aComponent, const QString& aText);
-    // The port a start listens on as the panel comes: its port box, else its servers' defaults.
+    // The port a start listens on as the panel comes: its port box, else its servers' defaults;
+    // none while its listeners are out of use.
     QList<quint16> defaultPorts() const;
     // A warning that stays in the status line, such as a port another panel uses.
     void setStatusWarning(const QString& aWarning);
@@ -154,6 +156,7 @@ private:
         QString channel;
         std::function<bool()> shown;
     };
+    bool inUse(const QObject* aComponent) const;
     std::vector<TStatusSource> fStatusSources;
     QString fStatusWarning;
     QTimer* fStatusTimer;

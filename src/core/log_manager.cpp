@@ -62,7 +62,10 @@ void TLogManager::scriviLog(const QString& content, TLogType category, const QSt
     ensureFolder(logFolder(path));
     const QDateTime now = TClock::now();
     const QString filePath = fileNameFor(category, fileName, path, now);
-    const QString line = writeDate ? now.toString(QStringLiteral("hh:mm:ss :")) + ' ' + content : content;
-
-    TAppendFiles::append(filePath, TWin1252::encode(line) + "\r\n");
+    // Encoded piece by piece: a line of megabytes is not copied to be dated.
+    QByteArray line;
+    if (writeDate) TWin1252::append(line, now.toString(QStringLiteral("hh:mm:ss : ")));
+    TWin1252::append(line, content);
+    line += "\r\n";
+    TAppendFiles::append(filePath, line);
 }

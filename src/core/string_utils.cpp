@@ -11,17 +11,27 @@ constexpr std::array<const char*, 32> kControlNames = {
     "[VT]",  "[FF]",  "[CR]",  "[SO]",  "[SI]",  "[DLE]", "[DC1]", "[DC2]", "[DC3]", "[DC4]", "[NAK]",
     "[SYN]", "[ETB]", "[CAN]", "[EM]",  "[SUB]", "[ESC]", "[FS]",  "[GS]",  "[RS]",  "[US]"};
 
+bool named(QChar c) {
+    return c.unicode() < kControlNames.size();
+}
+
 }  // namespace
 
 QString TStringUtils::printable(const QString& aString) {
-    const auto named = [](QChar c) { return c.unicode() < kControlNames.size(); };
     // Most messages hold no control character: the copy then shares their text.
     if (std::none_of(aString.begin(), aString.end(), named)) return aString;
+    QString result;
+    appendPrintable(result, aString);
+    return result;
+}
+
+void TStringUtils::appendPrintable(QString& aOut, const QString& aString) {
     // Sized first and written in place: a flood of control bytes makes megabytes of names.
     qsizetype size = 0;
     for (QChar c : aString) size += named(c) ? qsizetype(std::strlen(kControlNames[c.unicode()])) : 1;
-    QString result(size, Qt::Uninitialized);
-    QChar* out = result.data();
+    const qsizetype start = aOut.size();
+    aOut.resize(start + size);
+    QChar* out = aOut.data() + start;
     for (QChar c : aString) {
         if (!named(c)) {
             *out++ = c;
@@ -29,7 +39,6 @@ QString TStringUtils::printable(const QString& aString) {
         }
         for (const char* name = kControlNames[c.unicode()]; *name; ++name) *out++ = QLatin1Char(*name);
     }
-    return result;
 }
 
 QString TStringUtils::readString(QString& mainString, QChar aChar) {

@@ -14,6 +14,8 @@ public:
 
     // Every character 0 to 31 replaced by its bracketed name ("[CR]"); nothing else changes.
     static QString printable(const QString& aString);
+    // The same, appended to aOut in place: a message of megabytes is named without another copy.
+    static void appendPrintable(QString& aOut, const QString& aString);
 
     // The text before the first aChar, cut off mainString together with the delimiter.
     // Without a delimiter: empty, and mainString stays as it is.

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/line_cost.h"
+
 struct TBacklogShare {
     qint64 events = 0;
     qint64 bytes = 0;
@@ -104,7 +106,7 @@ void TUiBacklog::waitForRoom(const std::function<bool()>& aStopped) {
 }
 
 TBacklogTicket::TBacklogTicket(qint64 aEvents, qint64 aBytes)
-    : fShare(TUiBacklog::currentShare()), fEvents(aEvents), fBytes(aBytes) {
+    : fShare(TUiBacklog::currentShare()), fEvents(aEvents), fBytes(aBytes + aEvents * kLineCost) {
     TUiBacklog::add(*fShare, fEvents, fBytes);
 }
 

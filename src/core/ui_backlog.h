@@ -35,7 +35,8 @@ private:
 };
 
 // One queued piece of work on the calling thread's share, released when the
-// ticket is destroyed, whether the work ran or its receiver was gone first.
+// ticket is destroyed, whether the work ran or its receiver was gone first. Each
+// event also counts the fixed cost of a line.
 class TBacklogTicket {
 public:
     TBacklogTicket(qint64 aEvents, qint64 aBytes);

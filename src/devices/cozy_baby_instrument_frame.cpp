@@ -122,7 +122,8 @@ TCozyBabyInstrumentFrame::TCozyBabyInstrumentFrame(const QString& aName, QWidget
     });
 
     // Each mode tells its own state: the listener in SERVER mode, the packets in CLIENT mode.
-    showStatusWhile(fListener.server(), [this] { return rbServer->isChecked(); });
+    inUseWhile(fListener.server(), [this] { return rbServer->isChecked(); });
+    connect(rbServer, &QRadioButton::toggled, this, [this] { recheckSharedPorts(); });
     watch([this] { return rbClient->isChecked() ? clientStatus() : QString(); });
 
     // Client mode at start: the listener's controls belong to server mode.

@@ -87,7 +87,9 @@ void TDedalusOrmawebFrame::bStopClick() {
 
 void TDedalusOrmawebFrame::ParseMessage(const QString& aMessage) {
     const TDedalusObservation shown = TDedalusOrmawebProtocol::ParseMessage(aMessage);
-    onUiThread(this, [this, shown] { showObservation(shown); });
+    qint64 bytes = 0;
+    for (const QString& line : shown.parameters) bytes += line.size() * qint64(sizeof(QChar));
+    onUiThread(this, [this, shown] { showObservation(shown); }, bytes);
 }
 
 void TDedalusOrmawebFrame::showObservation(const TDedalusObservation& aShown) {
@@ -98,7 +100,10 @@ void TDedalusOrmawebFrame::showObservation(const TDedalusObservation& aShown) {
     eDOB->setText(aShown.birthDate);
     eBedID->setText(aShown.bedId);
     eTime->setText(aShown.time);
-    mParameters->setPlainText(aShown.parameters.join(u'\n'));
+    QString parameters = aShown.parameters.join(u'\n');
+    if (aShown.parameterCount > aShown.parameters.size())
+        parameters += QStringLiteral("\n\u2026 (%1 parameters in all)").arg(aShown.parameterCount);
+    mParameters->setPlainText(parameters);
 }
 
 QString TDedalusOrmawebFrame::getResponse() const {

@@ -26,6 +26,9 @@ public:
     // The rest is not empty and still holds a CR.
     bool hasMore() const { return fPosition < fText.size() && fText.indexOf(kCR, fPosition) >= 0; }
 
+    // How many segments are left, without reading them.
+    qsizetype countLeft() const { return QStringView(fText).mid(fPosition).count(kCR); }
+
 private:
     const QString& fText;
     qsizetype fPosition = 0;
@@ -66,9 +69,10 @@ TDedalusObservation TDedalusOrmawebProtocol::ParseMessage(const QString& aMessag
     shown.time = tokens(segments.next(), 8)[7];
 
     // Every later segment is a parameter, the block trailer included.
-    while (segments.hasMore()) {
+    while (shown.parameters.size() < kShownParameters && segments.hasMore()) {
         const QStringList obx = tokens(segments.next(), 7);
         shown.parameters << obx[3] + ' ' + obx[5] + ' ' + obx[6];
     }
+    shown.parameterCount = shown.parameters.size() + segments.countLeft();
     return shown;
 }

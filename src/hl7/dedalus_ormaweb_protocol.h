@@ -12,8 +12,10 @@ struct TDedalusObservation {
     QString birthDate;
     QString bedId;
     QString time;
-    // One line per segment after the fourth: identifier, value, unit.
+    // One line per segment after the fourth: identifier, value, unit; the first
+    // kShownParameters of them, out of parameterCount.
     QStringList parameters;
+    qsizetype parameterCount = 0;
 
     bool operator==(const TDedalusObservation&) const = default;
 };
@@ -24,6 +26,8 @@ class TDedalusOrmawebProtocol {
 public:
     // Also the port taken when the port text is not a number.
     static constexpr quint16 kFallbackPort = 2023;
+    // A message of a million segment ends is counted, not listed: the list stays quick to show.
+    static constexpr qsizetype kShownParameters = 1000;
 
     // VT, MSH, CR, MSA, CR, FS, CR; the line write adds CR LF.
     static QString getResponse();

@@ -49,10 +49,6 @@ QByteArray TCaptureWriter::paneLine(const TTrafficEvent& event) {
            '\n';
 }
 
-qint64 TCaptureWriter::weight(const TTrafficEvent& event) {
-    return event.bytes.size() + event.text.size() * qint64(sizeof(QChar));
-}
-
 void TCaptureWriter::add(const TTrafficEvent& event) {
     {
         std::unique_lock lock(fLock);
@@ -61,7 +57,7 @@ void TCaptureWriter::add(const TTrafficEvent& event) {
             fRoom.wait(lock, [this] { return fClosing || !fFile || fQueuedBytes < fMaxQueued; });
         if (fClosing || !fFile) return;
         fQueue.push_back(event);
-        fQueuedBytes += weight(event);
+        fQueuedBytes += event.weight();
     }
     fWake.notify_one();
 }

@@ -49,7 +49,6 @@ public:
 
 private:
     void run();
-    static qint64 weight(const TTrafficEvent& event);
 
     std::FILE* fFile = nullptr;
     bool fOwnsFile = false;

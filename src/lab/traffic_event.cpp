@@ -2,7 +2,12 @@
 
 #include <QJsonDocument>
 
+#include "core/line_cost.h"
 #include "platform/clock.h"
+
+qint64 TTrafficEvent::weight() const {
+    return bytes.size() + text.size() * qint64(sizeof(QChar)) + kLineCost;
+}
 
 QJsonObject TTrafficEvent::toJson() const {
     QJsonObject json{{"sequence", sequence},

@@ -19,6 +19,8 @@ struct TTrafficEvent {
     // A line about a fault the simulator played, not a message.
     bool fault = false;
 
+    // What holding it costs, counted against a byte bound.
+    qint64 weight() const;
     QString direction() const { return rx ? QStringLiteral("RX") : QStringLiteral("TX"); }
     // The capture's form: time with milliseconds, the bytes in Base64.
     QJsonObject toJson() const;

@@ -13,10 +13,6 @@ void TTrafficJournal::setMaxBytes(qint64 aBytes) {
     sMaxBytes = std::max<qint64>(1, aBytes);
 }
 
-qint64 TTrafficJournal::weight(const TTrafficEvent& aEvent) {
-    return aEvent.bytes.size() + aEvent.text.size() * qint64(sizeof(QChar));
-}
-
 TTrafficJournal::~TTrafficJournal() {
     if (fSubscribed) TEventBus::GetDefault().UnregisterSubscriber(this);
 }
@@ -38,9 +34,9 @@ void TTrafficJournal::add(const TMessageNotification& notification) {
         std::lock_guard lock(fLock);
         event.sequence = ++fLast;
         fEvents.push_back(event);
-        fKeptBytes += weight(event);
+        fKeptBytes += event.weight();
         while (qsizetype(fEvents.size()) > kKept || (fKeptBytes > sMaxBytes && fEvents.size() > 1)) {
-            fKeptBytes -= weight(fEvents.front());
+            fKeptBytes -= fEvents.front().weight();
             fEvents.pop_front();
         }
         // Under the lock, so the sink sees the events in sequence order.

@@ -45,8 +45,6 @@ signals:
     void added();
 
 private:
-    static qint64 weight(const TTrafficEvent& aEvent);
-
     static std::atomic<qint64> sMaxBytes;
     mutable std::mutex fLock;
     std::deque<TTrafficEvent> fEvents;

@@ -47,7 +47,8 @@ TWebAlarmInstrumentFrame::TWebAlarmInstrumentFrame(const QString& aName, QWidget
     onEvent(TimerWait, &QTimer::timeout, [this] { openNext(); });
     fListener.serve([this](TTcpConnection& aConnection) { tcpServerExecute(aConnection); });
     // Each mode tells its own state: the listener in server mode, the browser cycle in client mode.
-    showStatusWhile(fListener.server(), [this] { return rbServer->isChecked(); });
+    inUseWhile(fListener.server(), [this] { return rbServer->isChecked(); });
+    connect(rbServer, &QRadioButton::toggled, this, [this] { recheckSharedPorts(); });
     watch([this] { return rbClient->isChecked() ? clientStatus() : QString(); });
 }
 

@@ -28,9 +28,21 @@ QChar TWin1252::decodeByte(unsigned char byte) {
 
 QByteArray TWin1252::encode(const QString& text) {
     QByteArray bytes;
-    bytes.reserve(text.size());
-    for (char32_t codePoint : text.toUcs4()) bytes.append(encodeChar(codePoint));
+    append(bytes, text);
     return bytes;
+}
+
+void TWin1252::append(QByteArray& bytes, QStringView text) {
+    bytes.reserve(bytes.size() + text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        // A pair is one code point; a lone half is no character and becomes '?'.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes.append(encodeChar(QChar::surrogateToUcs4(c, text[++i])));
+            continue;
+        }
+        bytes.append(c.isSurrogate() ? '?' : encodeChar(c.unicode()));
+    }
 }
 
 QString TWin1252::decode(const QByteArray& bytes) {

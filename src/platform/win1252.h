@@ -8,6 +8,8 @@
 class TWin1252 {
 public:
     static QByteArray encode(const QString& text);
+    // The same, appended to bytes: a log line of megabytes is encoded without a copy of it.
+    static void append(QByteArray& bytes, QStringView text);
     static QString decode(const QByteArray& bytes);
     static char encodeChar(char32_t codePoint);
     static QChar decodeByte(unsigned char byte);

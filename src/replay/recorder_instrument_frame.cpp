@@ -142,8 +142,8 @@ void TRecorderInstrumentFrame::bClosePortClick() {
 void TRecorderInstrumentFrame::record(const TValues& aValues, int aConnection, TRecordingSide aSide,
                                       const QByteArray& aBytes, const QString& aPeerAddress,
                                       quint16 aPeerPort) {
-    const QString text = QString::fromLatin1(aBytes);
-    ScriviMemo(QStringLiteral("%1 #%2: ").arg(TRecordingEvent::sideName(aSide)).arg(aConnection) + text,
+    ScriviMemo(QStringLiteral("%1 #%2: ").arg(TRecordingEvent::sideName(aSide)).arg(aConnection) +
+                   QString::fromLatin1(aBytes),
                aSide == TRecordingSide::Client, aBytes, aPeerAddress, aPeerPort);
     if (aValues.writer)
         aValues.writer->add({.time = TClock::now(),
@@ -152,8 +152,7 @@ void TRecorderInstrumentFrame::record(const TValues& aValues, int aConnection, T
                              .side = aSide,
                              .peerAddress = aPeerAddress,
                              .peerPort = aPeerPort,
-                             .bytes = aBytes,
-                             .text = text});
+                             .bytes = aBytes});
 }
 
 void TRecorderInstrumentFrame::relay(TTcpConnection& aConnection) {

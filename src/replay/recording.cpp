@@ -53,7 +53,7 @@ TRecordingEvent parseLine(const QByteArray& aLine, qint64 aNumber) {
     event.panel = json.value("panel").toString();
     event.peerAddress = json.value("peerAddress").toString();
     event.peerPort = quint16(json.value("peerPort").toInt());
-    // The text is left out: the bytes say it all, and a recording read holds half the memory.
+    // A capture's "text" is left out: the bytes say it all.
     return event;
 }
 
@@ -93,7 +93,6 @@ QByteArray TRecordingEvent::toJsonLine() const {
                            {"peerAddress", peerAddress},
                            {"peerPort", peerPort},
                            {"bytes", QString::fromLatin1(bytes.toBase64())},
-                           {"text", text},
                            {"connection", connection},
                            {"side", sideName(side)}};
     return QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
@@ -107,25 +106,32 @@ TRecording TRecording::read(const QString& aPath, qint64 aMaxBytes) {
 }
 
 TRecording TRecording::read(QIODevice& aInput, qint64 aMaxBytes) {
+    // Base64 takes four characters for three bytes; the other fields (and the text of a capture
+    // read as a recording, escaped) fit in the slack.
+    constexpr qint64 kLineSlack = 512 * 1024;
     TRecording recording;
     qint64 total = 0;
     qint64 number = 0;
     for (;;) {
         ++number;
-        // Never more than the bound allows, plus one byte to tell a file that passes it.
-        const QByteArray line = readLine(aInput, aMaxBytes - total + 2);
+        // Never a line longer than what the bound has room for, plus one byte to tell.
+        const qint64 most = (aMaxBytes - total) / 3 * 4 + kLineSlack + 2;
+        const QByteArray line = readLine(aInput, most);
         // A pipe is at its end before its first read too: only a read that brings nothing tells.
         if (line.isEmpty()) {
             const auto* file = qobject_cast<const QFileDevice*>(&aInput);
             if (aInput.atEnd() && (!file || file->error() == QFileDevice::NoError)) break;
             bad(number, aInput.errorString());
         }
-        total += line.size();
-        if (total > aMaxBytes)
+        const auto passes = [&] {
             bad(number, QStringLiteral("the recording passes its bound of %1 bytes").arg(aMaxBytes));
+        };
+        if (line.size() >= most - 1 && !line.endsWith('\n')) passes();
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty()) continue;
         recording.events << parseLine(trimmed, number);
+        total += recording.events.back().bytes.size() + kReadCost;
+        if (total > aMaxBytes) passes();
     }
     return recording;
 }

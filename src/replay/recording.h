@@ -23,26 +23,27 @@ struct TRecordingEvent {
     QString peerAddress{};
     quint16 peerPort = 0;
     QByteArray bytes{};
-    // As the traffic pane shows it; written, not read back.
-    QString text{};
 
     static QString sideName(TRecordingSide aSide);
-    // One JSON line with its line break: the capture's form plus "connection" and "side".
+    // One JSON line with its line break: the capture's form without its "text" (the bytes
+    // say it all, in a third of the room), plus "connection" and "side".
     QByteArray toJsonLine() const;
 };
 
 // A recording as read from its file: every event, in the order written.
 class TRecording {
 public:
-    // What a recording may hold at most; a bigger file is refused, never read whole.
-    static constexpr qint64 kDefaultMaxBytes = 64 * 1024 * 1024;
+    // What a recording read may hold in memory at most: its bytes, and kReadCost for each read.
+    // A recording that passes it is refused as it is read, never read whole.
+    static constexpr qint64 kDefaultMaxBytes = 128 * 1024 * 1024;
+    static constexpr qint64 kReadCost = 256;
     static void setMaxBytes(qint64 aBytes);
     static qint64 maxBytes();
 
     // Throws TIOError when the file cannot be read, TError "line N: REASON" when a
-    // line is not a recorded event or the file passes aMaxBytes.
+    // line is not a recorded event or the recording passes aMaxBytes.
     static TRecording read(const QString& aPath, qint64 aMaxBytes = maxBytes());
-    // The same from any device, read up to aMaxBytes (and one byte more, to tell).
+    // The same from any device, read a line at a time.
     static TRecording read(QIODevice& aInput, qint64 aMaxBytes = maxBytes());
 
     QList<TRecordingEvent> events;

@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/socket_port.h"
 #include "platform/tcp_connection.h"
+#include "platform/tcp_server.h"
 #include "replay/replay_client.h"
 
 namespace {
@@ -84,6 +85,9 @@ TReplayInstrumentFrame::TReplayInstrumentFrame(const QString& aName, QWidget* pa
 
     fValues.watch(this, {cbFallback, eFixedAnswer});
     fListener.serve([this](TTcpConnection& aConnection) { serve(aConnection); });
+    // The client role leaves the listener out of use: it claims no port.
+    inUseWhile(fListener.server(), [this] { return serverRole(); });
+    connect(fRole, &QButtonGroup::idToggled, this, [this] { recheckSharedPorts(); });
 
     onEvent(bStart, &QPushButton::clicked, [this] { bStartClick(); });
     onEvent(bStop, &QPushButton::clicked, [this] { bStopClick(); });

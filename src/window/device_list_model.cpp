@@ -19,6 +19,13 @@ QString hostPort(const QString& aHost, const QString& aPort) {
     return (aHost.contains(':') ? '[' + aHost + ']' : aHost) + ':' + aPort;
 }
 
+// Where a client connects to: the boxes a panel names its peer with.
+std::pair<QString, QString> peerOf(const TInstrumentFrame& aPanel) {
+    for (const auto& [host, port] : {std::pair{"eIP", "ePort"}, std::pair{"ePeerAddress", "ePeerPort"}})
+        if (const QString text = boxText(aPanel, host); !text.isEmpty()) return {text, boxText(aPanel, port)};
+    return {};
+}
+
 }  // namespace
 
 TDeviceCounters& TDeviceCounters::instance() {
@@ -55,10 +62,9 @@ TDeviceRow TDeviceRow::of(const TInstrumentFrame& aPanel) {
     if (!ports.isEmpty())
         // A listener: where it listens; every address when the box is empty or absent.
         row.address = hostPort(local.isEmpty() ? QStringLiteral("*") : local, QString::number(ports.first()));
-    else if (const QString peer = boxText(aPanel, "eIP"); !peer.isEmpty())
+    else if (const auto [host, port] = peerOf(aPanel); !host.isEmpty())
         // A client: where it connects from, and to.
-        row.address = (local.isEmpty() ? QString() : local + QStringLiteral(" \u2192 ")) +
-                      hostPort(peer, boxText(aPanel, "ePort"));
+        row.address = (local.isEmpty() ? QString() : local + QStringLiteral(" \u2192 ")) + hostPort(host, port);
     else
         row.address = local;
     row.status = aPanel.statusText();

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -41,6 +42,10 @@ const char* const kCaption = "Tessaly 1.0.23 - VANTRIX - by the Tessaly team";
 const int kTrafficBatchMs = 100;
 // The most lines the pane takes in one go.
 const qsizetype kTrafficSlice = 5000;
+// Past this much waiting, lines the UI thread posts itself (its client ports read there) go
+// into the pane at once: no backlog wait holds the UI thread back, and a queued flush waits
+// behind its reads while the queue grows to the pane's own size beside the pane.
+const qint64 kUiThreadQueueBytes = 8 * 1024 * 1024;
 
 QFrame* newPanel(QWidget* parent, const char* name, int height) {
     auto* panel = new QFrame(parent);
@@ -415,11 +420,13 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
     const qint64 bytes = TTrafficModel::weight(entry);
     TBacklogTicket ticket(1, bytes);
     bool first;
+    bool full;
     {
         std::lock_guard lock(fTrafficLock);
         first = fPending.empty();
         fPending.emplace_back(std::move(entry), std::move(ticket));
         fPendingBytes += bytes;
+        full = fPendingBytes > kUiThreadQueueBytes;
         // While the UI thread is busy, the queue keeps no more than the pane would.
         while (fPending.size() > 1 &&
                (qsizetype(fPending.size()) > fPendingLimit || fPendingBytes > fPendingMaxBytes)) {
@@ -429,6 +436,7 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
     }
     // One queued flush per batch: a flood of notifications costs one repaint, not one each.
     if (first) scheduleFlush();
+    if (full && QThread::currentThread() == thread()) flushTraffic();
 }
 
 void TMainForm::scheduleFlush() {

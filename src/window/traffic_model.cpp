@@ -3,6 +3,7 @@
 #include <QColor>
 #include <algorithm>
 
+#include "core/line_cost.h"
 #include "core/string_utils.h"
 
 namespace {
@@ -32,8 +33,8 @@ TTrafficEntry TTrafficModel::entryOf(QString aTime, QString aInstrument, bool aR
 }
 
 qint64 TTrafficModel::weight(const TTrafficEntry& aEntry) {
-    return (aEntry.time.size() + aEntry.text.size()) * qint64(sizeof(QChar)) + aEntry.bytes.size() +
-           qint64(sizeof(TTrafficEntry));
+    static_assert(sizeof(TTrafficEntry) < kLineCost / 2);
+    return (aEntry.time.size() + aEntry.text.size()) * qint64(sizeof(QChar)) + aEntry.bytes.size() + kLineCost;
 }
 
 void TTrafficModel::append(QList<TTrafficEntry> aEntries) {

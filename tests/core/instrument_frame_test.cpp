@@ -74,6 +74,12 @@ TEST(InstrumentFrame, ScriviMemoPostsTheDottedTimeAndTheRawText) {
     EXPECT_TRUE(entries[0].rx);
     EXPECT_EQ(entries[1].text, "14.05.33 A\r\n");
     EXPECT_FALSE(entries[1].rx);
+
+    // The pane and the journal count a line by its characters: it must not hold more room.
+    frame.ScriviMemo(QString(4105, 'x'), true);
+    const QString big = traffic.entries().last().text;
+    EXPECT_EQ(big.size(), 4114);
+    EXPECT_LE(big.capacity(), big.size() + 16);
 }
 
 TEST(InstrumentFrame, ScriviLogWritesThePrintableLineToTheHourlyTraceFile) {

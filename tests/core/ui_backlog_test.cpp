@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/event_list.h"
+#include "core/line_cost.h"
 #include "core/ui_thread.h"
 #include "wait_until.h"
 
@@ -62,15 +63,17 @@ private:
     std::thread fThread;
 };
 
+// Every event also weighs kLineCost bytes.
 TEST_F(UiBacklogTest, ASenderWaitsWhileItsOwnShareIsFullAndOthersGoOn) {
     const struct {
         const char* name;
+        qint64 maxEvents, maxBytes;
         qint64 events;
         qint64 bytes;
-    } cases[] = {{"by events", 5, 0}, {"by bytes", 1, 500}};
-    TUiBacklog::setBounds(20, 2000);
+    } cases[] = {{"by events", 20, 1 << 20, 5, 0}, {"by bytes", 1000, 8 * kLineCost, 1, kLineCost}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        TUiBacklog::setBounds(c.maxEvents, c.maxBytes);
         TSender flooding(c.events, c.bytes);
         TSender quiet(1, 10);
         EXPECT_TRUE(waitUntil([&] { return quiet.passed(); })) << "a light sender is not held back";
@@ -85,9 +88,10 @@ TEST_F(UiBacklogTest, ASenderWaitsWhileItsOwnShareIsFullAndOthersGoOn) {
 }
 
 TEST_F(UiBacklogTest, AFullBacklogHoldsBackTheSendersHoldingTheirPart) {
-    TUiBacklog::setBounds(1000, 1000);
+    // Five heavy senders fill it; four and a light one do not.
+    TUiBacklog::setBounds(1000, 14 * kLineCost);
     std::vector<std::unique_ptr<TSender>> heavy;
-    for (int i = 0; i < 5; ++i) heavy.push_back(std::make_unique<TSender>(1, 200, false));
+    for (int i = 0; i < 5; ++i) heavy.push_back(std::make_unique<TSender>(1, 2 * kLineCost, false));
     ASSERT_TRUE(TUiBacklog::full());
     for (const auto& sender : heavy) sender->ask();
     TSender light(1, 10);
@@ -122,7 +126,7 @@ TEST_F(UiBacklogTest, QueuedWorkCountsUntilItRunsOrItsReceiverIsGone) {
             receiver.get(), [&ran] { ++ran; }, 10);
     }).join();
     EXPECT_EQ(TUiBacklog::events(), 2);
-    EXPECT_EQ(TUiBacklog::bytes(), 20);
+    EXPECT_EQ(TUiBacklog::bytes(), 20 + 2 * kLineCost);
     EXPECT_TRUE(waitUntil([&] { return ran == 2; }));
     EXPECT_EQ(TUiBacklog::events(), 0);
 

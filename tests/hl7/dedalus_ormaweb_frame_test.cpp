@@ -102,6 +102,23 @@ TEST_F(DedalusOrmawebPanel, AMessageIsShownAcknowledgedAndLoggedBothWays) {
               "20180806135524|P|2.4[CR]MSA|AA|1|Message Accepted[CR][FS][CR]\r\n");
 }
 
+TEST_F(DedalusOrmawebPanel, AMessageOfManySegmentsListsItsFirstParametersAndTheirCount) {
+    TFakeClient client;
+    ASSERT_TRUE(client.connectTo(start()));
+    const qsizetype shownLines = TDedalusOrmawebProtocol::kShownParameters;
+    QByteArray message = kExample.left(kExample.indexOf("OBX"));
+    for (qsizetype i = 0; i < shownLines + 20; ++i) message += "OBX|1|NM|P" + QByteArray::number(i) + "||1|u|\r";
+    message += "\x1c\r";
+    EXPECT_EQ(ask(client, message), kAck);
+    ASSERT_TRUE(waitUntil([&] { return !control<QPlainTextEdit>("mParameters")->toPlainText().isEmpty(); }));
+    const QStringList lines = control<QPlainTextEdit>("mParameters")->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), shownLines + 1);
+    EXPECT_EQ(lines.first(), "P0 1 u");
+    EXPECT_EQ(lines.at(shownLines - 1), QStringLiteral("P%1 1 u").arg(shownLines - 1));
+    // The trailer's segment counts as it always has.
+    EXPECT_EQ(lines.last(), QStringLiteral("\u2026 (%1 parameters in all)").arg(shownLines + 21));
+}
+
 TEST_F(DedalusOrmawebPanel, EveryReadGetsOneAcknowledgementAlsoAfterStop) {
     const quint16 port = start();
     TFakeClient client;

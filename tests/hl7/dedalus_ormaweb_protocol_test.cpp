@@ -24,7 +24,7 @@ const QString kExample = kMSH + QStringLiteral(
 
 TDedalusObservation shown(QString patientId, QString firstName, QString lastName, QString sex,
                           QString birthDate, QString bedId, QString time, QStringList parameters) {
-    return {patientId, firstName, lastName, sex, birthDate, bedId, time, parameters};
+    return {patientId, firstName, lastName, sex, birthDate, bedId, time, parameters, parameters.size()};
 }
 
 }  // namespace
@@ -64,9 +64,10 @@ TEST(DedalusOrmawebProtocol, FieldsAreReadByPositionWithTheReceiversOffsets) {
         EXPECT_EQ(TDedalusOrmawebProtocol::ParseMessage(c.message), c.expected) << c.name;
 }
 
-TEST(DedalusOrmawebProtocol, AMegabyteOfSegmentEndsGivesOneLinePerSegment) {
+TEST(DedalusOrmawebProtocol, AMegabyteOfSegmentEndsIsCountedButListedOnlyUpToItsBound) {
     const QString flood(1024 * 1024, QChar(u'\r'));
     const TDedalusObservation read = TDedalusOrmawebProtocol::ParseMessage(flood);
-    ASSERT_EQ(read.parameters.size(), 1024 * 1024 - 4);
+    ASSERT_EQ(read.parameters.size(), TDedalusOrmawebProtocol::kShownParameters);
     EXPECT_EQ(read.parameters.back(), "  ");
+    EXPECT_EQ(read.parameterCount, 1024 * 1024 - 4);
 }

@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 #include "app/command_line.h"
 #include "app/frame_factory.h"
 #include "app/lab_run.h"
+#include "core/event_list_model.h"
+#include "core/line_cost.h"
 #include "core/message_notification.h"
 #include "lab/automation.h"
 #include "lab/capture_writer.h"
@@ -22,11 +24,13 @@ using namespace std::chrono_literals;
 #include "lab/http_request.h"
 #include "lab/junit_report.h"
 #include "lab/traffic_event.h"
+#include "lab/traffic_journal.h"
 #include "platform/errors.h"
 #include "platform/event_bus.h"
 #include "recording_dialogs.h"
 #include "temp_folder.h"
 #include "window/main_form.h"
+#include "window/traffic_model.h"
 
 using TStatus = THttpRequest::TParse::TStatus;
 
@@ -132,6 +136,40 @@ TEST(TrafficEvent, TheCaptureTimeIsIso8601WithItsOffsetFromUtc) {
         << local.toStdString();
     EXPECT_EQ(QDateTime::fromString(local, Qt::ISODateWithMs).toMSecsSinceEpoch(),
               event.time.toMSecsSinceEpoch());
+}
+
+// A flood of one-character messages holds no more than a bound of a hundred lines' fixed cost.
+TEST(ByteBounds, EveryStoreCountsTheFixedCostOfALine) {
+    constexpr qint64 kBound = 100 * kLineCost;
+    constexpr int kSent = 1000;
+    const std::function<qsizetype()> stores[] = {
+        [] {
+            TTrafficModel pane;
+            pane.setMaxBytes(kBound);
+            QList<TTrafficEntry> lines;
+            for (int i = 0; i < kSent; ++i) lines << TTrafficEntry{"14:05:33", "Axis", true, "x"};
+            pane.append(lines);
+            return qsizetype(pane.rowCount());
+        },
+        [] {
+            TEventListModel list;
+            list.setMaxBytes(kBound);
+            list.append(QStringList(kSent, "x"));
+            return qsizetype(list.rowCount());
+        },
+        [] {
+            TTrafficJournal::setMaxBytes(kBound);
+            TTrafficJournal journal;
+            for (int i = 0; i < kSent; ++i) journal.add(TMessageNotification("x", true));
+            TTrafficJournal::setMaxBytes(TTrafficJournal::kKeptBytes);
+            return journal.since(0).size();
+        },
+    };
+    for (const auto& kept : stores) {
+        const qsizetype lines = kept();
+        EXPECT_LE(lines, 100);
+        EXPECT_GE(lines, 50);
+    }
 }
 
 TEST(JUnitReport, ReadsBackWithCountsAndEscapedTexts) {

@@ -57,19 +57,18 @@ TEST(Recording, WrittenEventsReadBackWithTheirBytesSideConnectionAndTime) {
                     .side = TRecordingSide::Client,
                     .peerAddress = "127.0.0.1",
                     .peerPort = 4000,
-                    .bytes = "Q\r\n",
-                    .text = "Q\r\n"});
+                    .bytes = "Q\r\n"});
         writer.add(
             {.time = kAt.addMSecs(250), .connection = 2, .side = TRecordingSide::Server, .bytes = binary});
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    // The capture's fields, then the connection and the side.
+    // The capture's fields but its text, then the connection and the side.
     EXPECT_EQ(
         lines.at(0),
         R"({"bytes":"UQ0K","connection":1,"direction":"RX","panel":"Recorder","peerAddress":"127.0.0.1",)"
-        R"("peerPort":4000,"sequence":1,"side":"client","text":"Q\r\n","time":"2022-09-06T14:05:33.120+02:00"})");
+        R"("peerPort":4000,"sequence":1,"side":"client","time":"2022-09-06T14:05:33.120+02:00"})");
 
     const TRecording recording = TRecording::read(path);
     ASSERT_EQ(recording.events.size(), 2);
@@ -139,15 +138,17 @@ TEST(Recording, BadLinesAreRefusedWithTheirLineNumber) {
         QString());
 }
 
-TEST(Recording, AFilePastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadWhole) {
+// The bound is on what a read recording holds: its bytes and a fixed cost per read.
+TEST(Recording, ARecordingPastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadWhole) {
     const QByteArray line =
         R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":"UQ=="})"
         "\n";
-    EXPECT_EQ(errorOf(line + line + line, 3 * line.size()), QString());
-    EXPECT_EQ(errorOf(line + line + line, 3 * line.size() - 1),
-              QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(3 * line.size() - 1));
+    const qint64 held = 3 * (1 + TRecording::kReadCost);
+    EXPECT_EQ(errorOf(line + line + line, held), QString());
+    EXPECT_EQ(errorOf(line + line + line, held - 1),
+              QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(held - 1));
 
-    // Endless input without a line end, as a gigabyte of garbage: it stops at the bound.
+    // Endless input without a line end, as a gigabyte of garbage: it stops near the bound.
     TEndless endless;
     try {
         TRecording::read(endless, 1000);
@@ -155,7 +156,17 @@ TEST(Recording, AFilePastTheBoundIsRefusedAtTheLineThatPassesItWithoutBeingReadW
     } catch (const TError& error) {
         EXPECT_EQ(error.text(), QStringLiteral("line 1: the recording passes its bound of 1000 bytes"));
     }
-    EXPECT_LE(endless.taken, 1000 + 16 * 1024);
+    EXPECT_LE(endless.taken, 1024 * 1024);
+
+    // A recording of large reads takes about its traffic in memory, not its file's size.
+    const QByteArray read(1024 * 1024, 'x');
+    QByteArray big;
+    for (int i = 0; i < 10; ++i)
+        big += R"({"connection":1,"side":"client","time":"2022-09-06T14:05:33.000+02:00","bytes":")" +
+               read.toBase64() + "\"}\n";
+    EXPECT_EQ(errorOf(big, 10 * (read.size() + TRecording::kReadCost)), QString());
+    EXPECT_EQ(errorOf(big, 10 * read.size()),
+              QStringLiteral("line 10: the recording passes its bound of %1 bytes").arg(10 * read.size()));
 }
 
 // What bash's <(zcat rec.jsonl.gz) names: a pipe, which says it is at its end before any read.
@@ -169,9 +180,9 @@ TEST(Recording, APipeIsReadAsTheStreamItIsWithinTheBound) {
         QString outcome;
     };
     const Case cases[] = {
-        {content.size(), QStringLiteral("3 events")},
-        {content.size() - 1,
-         QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(content.size() - 1)},
+        {3 * (1 + TRecording::kReadCost), QStringLiteral("3 events")},
+        {3 * (1 + TRecording::kReadCost) - 1,
+         QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(3 * (1 + TRecording::kReadCost) - 1)},
     };
     for (const Case& c : cases) {
         int ends[2];

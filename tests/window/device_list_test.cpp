@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -199,4 +200,34 @@ TEST_F(DeviceList, ControlsAreFoundAfterRenamesLateControlsAndPanelsGone) {
     QWidget* delay = index.control("Axis.eFaultDelay");
     EXPECT_EQ(delay, second->findChild<QLineEdit*>("eFaultDelay"));
     EXPECT_NE(delay, nullptr);
+}
+
+// Panels that listen in one role and connect in the other show what the role in use needs.
+TEST(DeviceAddress, FollowsTheRoleInUse) {
+    TTempWorkingFolder folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+    struct TCase {
+        const char* instrument;
+        const char* role;
+        QString address;
+    };
+    const TCase cases[] = {
+        {"Cozy Baby", "rbServer", "*:4567"},
+        {"Cozy Baby", "rbClient", QStringLiteral("127.0.0.5 \u2192 127.0.0.1:4567")},
+        {"WebAlarm", "rbServer", "*:20010"},
+        {"Replay", "Server", "*:9101"},
+        {"Replay", "Client", QStringLiteral("127.0.0.5 \u2192 127.0.0.1:7500")},
+    };
+    for (const TCase& c : cases) {
+        std::unique_ptr<TInstrumentFrame> panel(TFrameFactory::NewInstrumentFrame(c.instrument, nullptr));
+        ASSERT_NE(panel, nullptr) << c.instrument;
+        for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+            if (button->objectName() == c.role || button->text() == c.role) button->click();
+        if (QString(c.address).contains(u'\u2192'))
+            panel->findChild<QLineEdit*>("eLocalAddress")->setText("127.0.0.5");
+        EXPECT_EQ(TDeviceRow::of(*panel).address, c.address) << c.instrument << ' ' << c.role;
+        // A listener out of use claims no port.
+        EXPECT_EQ(panel->defaultPorts().isEmpty(), QString(c.address).contains(u'\u2192'))
+            << c.instrument << ' ' << c.role;
+    }
 }
