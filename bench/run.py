@@ -760,7 +760,7 @@ def checks(figures):
             wanted.append((f"{name} under 100 ms", f["value"], lambda v: v < 100))
         elif "Axis blast" in name and name.endswith("peak RSS"):
             wanted.append((f"{name} under 500 MB", f["value"], lambda v: v < 500))
-        elif ("Dedalus blast" in name or "client" in name) and name.endswith("peak RSS"):
+        elif ("Dedalus blast" in name or "from the middleware" in name) and name.endswith("peak RSS"):
             wanted.append((f"{name} under 300 MB", f["value"], lambda v: v < 300))
         elif name.endswith("slowest pump reply"):
             wanted.append((f"{name} within 1 s", f["value"], lambda v: v < 1000))
