@@ -82,6 +82,10 @@ TPagerGatewayInstrumentFrame::TPagerGatewayInstrumentFrame(const QString& aName,
     fQueue = named(new TPagerSendQueue([this](const QString& aMessage) { SendMessage(aMessage); }, this),
                    "fQueue");
     connect(&alarmPort->port(), &TSocketPort::connected, fQueue, &TPagerSendQueue::headerOnWire);
+    alarmPort->port().setOnFailure([this](const QString& aText) {
+        fQueue->connectionFailed();
+        reportError(aText);
+    });
 
     TimerHeartBeat = named(new QTimer(this), "TimerHeartBeat");
     TimerHeartBeat->setInterval(kHeartBeatInterval);
@@ -482,6 +486,11 @@ void TPagerGatewayInstrumentFrame::startAutomatic(bool fromScan) {
         TimerAlarm->stop();
     if (running) {
         if (fAlarmsList.isEmpty() && !fromScan) LoadAlarmMemory();
+        // The tick only names this on the status; the tick box may even be hidden.
+        if (!fromScan && CheckBoxAlarm->isChecked() && fAlarmsList.isEmpty())
+            reportError(QStringLiteral("No alarm to send: \"Use the folder\" is ticked and the folder %1 "
+                                       "holds no ALARM*.xml file")
+                            .arg(EditALarm->text()));
         TimerAlarmTimer();
     }
     labelAuto->setText(running ? QStringLiteral("Timer active, each %1 secs").arg(seconds) : QString());

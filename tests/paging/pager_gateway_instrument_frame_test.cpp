@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -575,6 +576,33 @@ TEST_F(PagerPanelTest, AMissingTraceFolderIsReportedAndThePanelGoesOn) {
     click("sManualy");
     click("bSendAlarm");
     EXPECT_TRUE(sendPausedOneLine().contains("<Description>IPS4|SELO PRAN|12345|Asystole|1||542621195<"));
+}
+
+TEST_F(PagerPanelTest, AnAlarmTowardAClosedPortIsReportedOnceAndItsBodyDropped) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    open();
+    edit("ePort")->setText(QString::number(port));
+    click("bSendAlarm");
+    ASSERT_TRUE(waitUntil([&] { return !errors().isEmpty(); }));
+    panel->sendQueue().endPause();
+    runEventLoop(200ms);
+    EXPECT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
+    EXPECT_TRUE(errors().first().contains("Cannot connect")) << errors().first().toStdString();
+    EXPECT_FALSE(panel->sendQueue().pausing());
+}
+
+TEST_F(PagerPanelTest, AutomaticAlarmsFromAFolderWithoutAlarmsSaySoAtTheStart) {
+    open({}, [&] { edit("EditALarm")->setText(fRoot.path() + "/missing/"); });
+    box("CheckBoxAlarm")->setChecked(true);
+    box("AutoAlarm")->setChecked(true);
+    runEventLoop(50ms);
+    ASSERT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
+    EXPECT_TRUE(errors().first().contains("/missing/")) << errors().first().toStdString();
+    EXPECT_EQ(label("LabelAlarm"), "No alarm loaded from the folder: nothing sent");
+    EXPECT_EQ(fServer.connectionCount(), 0);
 }
 
 TEST_F(PagerPanelTest, AnUnreadableAlarmFileEndsTheScanAndClosesTheWaitWindow) {
