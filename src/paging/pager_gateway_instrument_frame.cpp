@@ -35,6 +35,8 @@ constexpr qsizetype kMaxAlarms = 5000;
 
 const QString kHttp = QStringLiteral("MemoHttp");
 const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
+const QString kWaitsForScan =
+    QStringLiteral("Automatic alarms start after the alarm folder is scanned: enable the panel in folder mode");
 
 template <class Box>
 Box* newBox(const QString& caption, QWidget* parent, const char* name, int x, int y, bool checked) {
@@ -426,6 +428,9 @@ void TPagerGatewayInstrumentFrame::LoadAlarmMemory() {
     // An unreadable file ends the scan; the wait window goes all the same.
     auto onError = qScopeGuard(close);
     fAlarmsList.clear();
+    if (!TPagerAlarmFolder::exists(EditALarm->text()))
+        reportError(QStringLiteral("The alarm folder %1 does not exist: no alarm can be sent from it")
+                        .arg(EditALarm->text()));
     QString copyRegister;
     const QPointer<TPagerGatewayInstrumentFrame> alive(this);
     for (const QString& name : TPagerAlarmFolder::list(EditALarm->text())) {
@@ -472,7 +477,11 @@ void TPagerGatewayInstrumentFrame::AutoAlarmClick() {
 }
 
 void TPagerGatewayInstrumentFrame::startAutomatic(bool fromScan) {
-    if (fFirstTime) return;
+    if (fFirstTime) {
+        // The switch waits for the first scan; a user who ticks it meanwhile is told why nothing goes.
+        labelAuto->setText(AutoAlarm->isChecked() ? kWaitsForScan : QString());
+        return;
+    }
     const QDateTime now = TClock::now();
     fRandom.seed(static_cast<quint32>(now.toMSecsSinceEpoch()));
     TPagerTrace::clear(now.date());
@@ -486,11 +495,6 @@ void TPagerGatewayInstrumentFrame::startAutomatic(bool fromScan) {
         TimerAlarm->stop();
     if (running) {
         if (fAlarmsList.isEmpty() && !fromScan) LoadAlarmMemory();
-        // The tick only names this on the status; the tick box may even be hidden.
-        if (!fromScan && CheckBoxAlarm->isChecked() && fAlarmsList.isEmpty())
-            reportError(QStringLiteral("No alarm to send: \"Use the folder\" is ticked and the folder %1 "
-                                       "holds no ALARM*.xml file")
-                            .arg(EditALarm->text()));
         TimerAlarmTimer();
     }
     labelAuto->setText(running ? QStringLiteral("Timer active, each %1 secs").arg(seconds) : QString());

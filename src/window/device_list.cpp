@@ -78,10 +78,12 @@ void TDeviceList::fitColumns() {
     fFitting = true;
     for (int column = 0; column < TDeviceListModel::ColumnCount - 1; ++column) {
         if (fUserSized.contains(column)) continue;
-        const int wanted = std::max(tvDevices->sizeHintForColumn(column), header->sectionSizeHint(column));
-        if (wanted <= header->sectionSize(column)) continue;
-        header->resizeSection(column, wanted);
-        grown = true;
+        const int before = header->sectionSize(column);
+        tvDevices->resizeColumnToContents(column);
+        if (header->sectionSize(column) < before)
+            header->resizeSection(column, before);
+        else if (header->sectionSize(column) > before)
+            grown = true;
     }
     fFitting = false;
     if (grown) updateGeometry();

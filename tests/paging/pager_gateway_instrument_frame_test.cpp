@@ -594,14 +594,23 @@ TEST_F(PagerPanelTest, AnAlarmTowardAClosedPortIsReportedOnceAndItsBodyDropped) 
     EXPECT_FALSE(panel->sendQueue().pausing());
 }
 
-TEST_F(PagerPanelTest, AutomaticAlarmsFromAFolderWithoutAlarmsSaySoAtTheStart) {
+TEST_F(PagerPanelTest, AutomaticAlarmsThatCannotStartSaySo) {
+    // Manual mode never scans, so the switch waits for a scan: the panel says so.
     open({}, [&] { edit("EditALarm")->setText(fRoot.path() + "/missing/"); });
     box("CheckBoxAlarm")->setChecked(true);
     box("AutoAlarm")->setChecked(true);
-    runEventLoop(50ms);
+    EXPECT_FALSE(timer("TimerAlarm")->isActive());
+    EXPECT_TRUE(label("labelAuto").contains("after the alarm folder is scanned")) << label("labelAuto").toStdString();
+    box("AutoAlarm")->setChecked(false);
+    EXPECT_EQ(label("labelAuto"), "");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    // Folder mode over a folder that is not there: the scan names it.
+    open({}, [&] {
+        edit("EditALarm")->setText(fRoot.path() + "/missing/");
+        click("sManualy");
+    });
     ASSERT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
-    EXPECT_TRUE(errors().first().contains("/missing/")) << errors().first().toStdString();
-    EXPECT_EQ(label("LabelAlarm"), "No alarm loaded from the folder: nothing sent");
+    EXPECT_TRUE(errors().first().contains("/missing/ does not exist")) << errors().first().toStdString();
     EXPECT_EQ(fServer.connectionCount(), 0);
 }
 
