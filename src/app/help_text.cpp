@@ -88,7 +88,7 @@ QList<THelpText::TRow> THelpText::actions() {
          "starts the panel as its user would (tick Enable, open its port, ...; see the README's \"To start "
          "it\")"},
         {"stop PANEL", "undoes `start PANEL`: closes what it opened and unticks what it ticked"},
-        {"file PATH", "the next file-open dialog answers PATH"},
+        {"file PATH", "the file dialog open now, or else the next one, answers PATH"},
         {"wait MS", "lets the program run for MS milliseconds"},
         {"dump CONTROL",
          "prints the control's text, each line prefixed `CONTROL: `; `dump Memo1` prints the traffic pane's "

@@ -396,9 +396,10 @@ QString TInstrumentFrame::sharedPortWarning() const {
     for (const quint16 port : fClaim.ports)
         for (const TInstrumentFrame* other : panelsByPort().value(port))
             if (other != this && fClaim.meets(other->fClaim))
-                return QStringLiteral("Warning: port %1 is also the default of %2")
+                // The other panel's port now, named as the device list names it.
+                return QStringLiteral("Warning: port %1 is also the port of %2 (%3)")
                     .arg(port)
-                    .arg(other->InstrumentName());
+                    .arg(other->objectName(), other->InstrumentName());
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QStyle>
@@ -269,9 +270,15 @@ void TeGatewayAlarmsInstrumentFrame::rgStatusClick() {
     cbImg->setVisible(lStatus == TeGatewayStatus::AlarmWithWaveform);
 
     if (lStatus != TeGatewayStatus::AlarmFromFile) return;
-    const QString path = TDialogs::current().chooseFile(QStringLiteral("Open"), QString(), QString());
-    if (path.isEmpty()) return;
-    QStringList lines = TTextLines::readFile(path);
+    QPointer<TeGatewayAlarmsInstrumentFrame> self(this);
+    TDialogs::current().chooseFile(TFileDialogKind::Open, QStringLiteral("Open"), QString(), QString(),
+                                   [self](const QString& path) {
+                                       if (self && !path.isEmpty()) self->loadAlarmFile(path);
+                                   });
+}
+
+void TeGatewayAlarmsInstrumentFrame::loadAlarmFile(const QString& aPath) {
+    QStringList lines = TTextLines::readFile(aPath);
     for (QString& line : lines) {
         line.remove(QChar(TMllp::kStartBlock));
         line.remove(QChar(TMllp::kFileSeparator));

@@ -59,6 +59,8 @@ private:
     void buildBody();
     void selectMode();
     void loadNextTraceFile(bool alarms);
+    // An alarm file chosen for "from file": its lines without the MLLP framing.
+    void loadAlarmFile(const QString& aPath);
 
     int version() const;
     void setVersion(int entry);

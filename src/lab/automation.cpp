@@ -205,7 +205,7 @@ int TAutomation::perform(const QString& action) {
         else
             panel->stopDevice();
     } else if (verb == "file") {
-        TDialogs::current().answerNextFile(rest.trimmed());
+        TDialogs::current().answerFile(rest.trimmed());
     } else if (verb == "wait") {
         bool ok = false;
         delay = target.toInt(&ok);

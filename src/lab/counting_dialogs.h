@@ -22,10 +22,12 @@ public:
     bool runScript(const QString& path) override { return fInner->runScript(path); }
     QStringList openBoxes() const override { return fInner->openBoxes(); }
     bool dismiss(const QString& aButton) override { return fInner->dismiss(aButton); }
+    bool answerOpenFileDialog(const QString& aPath) override { return fInner->answerOpenFileDialog(aPath); }
 
 protected:
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override {
-        return fInner->chooseFile(caption, folder, filter);
+    void openFileDialog(TFileDialogKind aKind, const QString& caption, const QString& folder,
+                        const QString& filter, TFileChosen aChosen) override {
+        fInner->chooseFile(aKind, caption, folder, filter, std::move(aChosen));
     }
 
 private:

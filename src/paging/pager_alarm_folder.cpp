@@ -25,11 +25,23 @@ QString TPagerAlarmFolder::completeFolder(const QString& folderText) {
     return folderText + QLatin1Char('\\');
 }
 
-QStringList TPagerAlarmFolder::list(const QString& folderText) {
-    const QString mapped = TAppContext::localPath(completeFolder(folderText));
+namespace {
+
+QDir folderOf(const QString& folderText) {
+    const QString mapped = TAppContext::localPath(TPagerAlarmFolder::completeFolder(folderText));
     const qsizetype slash = mapped.lastIndexOf(QLatin1Char('/'));
-    const QDir folder(slash < 0 ? QStringLiteral(".") : mapped.left(slash + 1));
-    return folder.entryList({QStringLiteral("ALARM*.xml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return QDir(slash < 0 ? QStringLiteral(".") : mapped.left(slash + 1));
+}
+
+}  // namespace
+
+QStringList TPagerAlarmFolder::list(const QString& folderText) {
+    return folderOf(folderText).entryList({QStringLiteral("ALARM*.xml")}, QDir::Files,
+                                          QDir::Name | QDir::IgnoreCase);
+}
+
+bool TPagerAlarmFolder::exists(const QString& folderText) {
+    return folderOf(folderText).exists();
 }
 
 QString TPagerAlarmFolder::filePath(const QString& folderText, const QString& name) {

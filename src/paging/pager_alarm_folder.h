@@ -24,6 +24,8 @@ public:
     // ".xml" in the completed folder text (a Windows path is mapped).
     // Names match without regard to case and come in name order, ignoring case.
     static QStringList list(const QString& folderText);
+    // Whether the folder that list() reads is there.
+    static bool exists(const QString& folderText);
     // The completed folder text, a separator and the name, mapped to this system.
     static QString filePath(const QString& folderText, const QString& name);
     // The lines of a file as the scan keeps them: each followed by CR. Throws TIOError when it

@@ -35,6 +35,8 @@ constexpr qsizetype kMaxAlarms = 5000;
 
 const QString kHttp = QStringLiteral("MemoHttp");
 const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
+const QString kWaitsForScan =
+    QStringLiteral("Automatic alarms start after the alarm folder is scanned: enable the panel in folder mode");
 
 template <class Box>
 Box* newBox(const QString& caption, QWidget* parent, const char* name, int x, int y, bool checked) {
@@ -82,6 +84,10 @@ TPagerGatewayInstrumentFrame::TPagerGatewayInstrumentFrame(const QString& aName,
     fQueue = named(new TPagerSendQueue([this](const QString& aMessage) { SendMessage(aMessage); }, this),
                    "fQueue");
     connect(&alarmPort->port(), &TSocketPort::connected, fQueue, &TPagerSendQueue::headerOnWire);
+    alarmPort->port().setOnFailure([this](const QString& aText) {
+        fQueue->connectionFailed();
+        reportError(aText);
+    });
 
     TimerHeartBeat = named(new QTimer(this), "TimerHeartBeat");
     TimerHeartBeat->setInterval(kHeartBeatInterval);
@@ -422,6 +428,9 @@ void TPagerGatewayInstrumentFrame::LoadAlarmMemory() {
     // An unreadable file ends the scan; the wait window goes all the same.
     auto onError = qScopeGuard(close);
     fAlarmsList.clear();
+    if (!TPagerAlarmFolder::exists(EditALarm->text()))
+        reportError(QStringLiteral("The alarm folder %1 does not exist: no alarm can be sent from it")
+                        .arg(EditALarm->text()));
     QString copyRegister;
     const QPointer<TPagerGatewayInstrumentFrame> alive(this);
     for (const QString& name : TPagerAlarmFolder::list(EditALarm->text())) {
@@ -468,7 +477,11 @@ void TPagerGatewayInstrumentFrame::AutoAlarmClick() {
 }
 
 void TPagerGatewayInstrumentFrame::startAutomatic(bool fromScan) {
-    if (fFirstTime) return;
+    if (fFirstTime) {
+        // The switch waits for the first scan; a user who ticks it meanwhile is told why nothing goes.
+        labelAuto->setText(AutoAlarm->isChecked() ? kWaitsForScan : QString());
+        return;
+    }
     const QDateTime now = TClock::now();
     fRandom.seed(static_cast<quint32>(now.toMSecsSinceEpoch()));
     TPagerTrace::clear(now.date());

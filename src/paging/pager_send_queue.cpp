@@ -44,6 +44,10 @@ void TPagerSendQueue::endPause() {
     startNext();
 }
 
+void TPagerSendQueue::connectionFailed() {
+    if (fPausing) fAfterPause = {};
+}
+
 bool TPagerSendQueue::run(const std::function<void()>& aStep) {
     try {
         aStep();

@@ -29,6 +29,9 @@ public:
     void headerOnWire();
     // Ends the running pause at once.
     void endPause();
+    // The connection failed while a body waited: that request is over, so its body is not
+    // sent (on a new connection it would only fail again, or arrive without its header).
+    void connectionFailed();
 
     // An operation with this key waits its turn (not yet started).
     bool holds(const QString& key) const;

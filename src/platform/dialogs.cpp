@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/error_reporter.h"
+
 namespace {
 
 std::mutex gLock;
@@ -30,13 +32,20 @@ void TDialogs::install(std::unique_ptr<TDialogs> dialogs) {
     installed() = dialogs ? std::move(dialogs) : std::make_unique<TConsoleDialogs>();
 }
 
-QString TDialogs::chooseFile(const QString& caption, const QString& folder, const QString& filter) {
-    if (!fFileAnswers.isEmpty()) return fFileAnswers.takeFirst();
-    return openFileName(caption, folder, filter);
+void TDialogs::chooseFile(TFileDialogKind aKind, const QString& caption, const QString& folder,
+                          const QString& filter, TFileChosen aChosen) {
+    // The answer may come from the dialog's own signal, where nothing may escape.
+    TFileChosen guarded = [chosen = std::move(aChosen)](const QString& path) {
+        TErrorReporter::run([&] { chosen(path); });
+    };
+    if (!fFileAnswers.isEmpty())
+        guarded(fFileAnswers.takeFirst());
+    else
+        openFileDialog(aKind, caption, folder, filter, std::move(guarded));
 }
 
-void TDialogs::answerNextFile(const QString& path) {
-    fFileAnswers << path;
+void TDialogs::answerFile(const QString& aPath) {
+    if (!answerOpenFileDialog(aPath)) fFileAnswers << aPath;
 }
 
 void TConsoleDialogs::showMessage(const QString& text) {
@@ -47,8 +56,10 @@ void TConsoleDialogs::showError(const QString& text) {
     printLine("error: ", render(text));
 }
 
-QString TConsoleDialogs::openFileName(const QString&, const QString&, const QString&) {
-    return {};
+void TConsoleDialogs::openFileDialog(TFileDialogKind, const QString& caption, const QString&, const QString&,
+                                     TFileChosen aChosen) {
+    printLine("message: ", render(caption + ": no file given; the file action answers this dialog"));
+    aChosen({});
 }
 
 bool TConsoleDialogs::openAddress(const QString& address) {

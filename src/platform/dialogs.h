@@ -2,7 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+enum class TFileDialogKind { Open, Save };
+// Runs with the chosen path, or with an empty one when the dialog was cancelled.
+using TFileChosen = std::function<void(const QString& aPath)>;
 
 // Everything that would stop and ask the user, or hand something to the desktop,
 // goes through here, so tests can record it and headless runs can print it.
@@ -14,11 +19,16 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The application's default error report.
     virtual void showError(const QString& text) = 0;
-    // The file-open dialog; empty when cancelled. A path queued with answerNextFile
-    // is taken instead, without opening anything.
-    QString chooseFile(const QString& caption, const QString& folder, const QString& filter);
-    void answerNextFile(const QString& path);
+    // The file dialog, to open or to save. A path queued with answerFile answers at once
+    // without opening anything; otherwise the dialog opens and the program goes on, so no
+    // caller (an action of the control API among them) waits for a person.
+    void chooseFile(TFileDialogKind aKind, const QString& caption, const QString& folder,
+                    const QString& filter, TFileChosen aChosen);
+    // Answers the file dialog open now, or queues the path for the next one.
+    void answerFile(const QString& aPath);
     void clearFileAnswers() { fFileAnswers.clear(); }
+    // Answers the file dialog open now with aPath; false when none is open.
+    virtual bool answerOpenFileDialog(const QString& /*aPath*/) { return false; }
     // The shell's "open" on a web address: the default browser.
     virtual bool openAddress(const QString& address) = 0;
     // The shell's "open" on a script file: started, not waited for.
@@ -34,7 +44,8 @@ public:
     static void install(std::unique_ptr<TDialogs> dialogs);
 
 protected:
-    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual void openFileDialog(TFileDialogKind aKind, const QString& caption, const QString& folder,
+                                const QString& filter, TFileChosen aChosen) = 0;
 
 private:
     QStringList fFileAnswers;
@@ -62,7 +73,8 @@ public:
     bool runScript(const QString& path) override;
 
 protected:
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    void openFileDialog(TFileDialogKind aKind, const QString& caption, const QString& folder,
+                        const QString& filter, TFileChosen aChosen) override;
     // How a text is written on its line.
     virtual QString render(const QString& text) const { return text; }
 };

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/instrument_frame.h"
 #include "core/widgets.h"
@@ -40,6 +41,8 @@ TDeviceList::TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent)
     // Rows of one height, so the view never measures a thousand of them.
     tvDevices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tvDevices->verticalHeader()->setDefaultSectionSize(tvDevices->fontMetrics().height() + 6);
+    // Columns are measured on the rows in view only.
+    tvDevices->verticalHeader()->setResizeContentsPrecision(0);
     tvDevices->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     tvDevices->horizontalHeader()->setStretchLastSection(true);
     tvDevices->setWordWrap(false);
@@ -52,6 +55,9 @@ TDeviceList::TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent)
     connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { choose(current); });
     connect(tvDevices, &QTableView::clicked, this, [this](const QModelIndex& index) { choose(index); });
+    connect(tvDevices->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int aColumn) {
+        if (!fFitting) fUserSized.insert(aColumn);
+    });
     fRefresh->setInterval(kRefreshMs);
     connect(fRefresh, &QTimer::timeout, this, [this] { refresh(); });
     fRefresh->start();
@@ -59,7 +65,37 @@ TDeviceList::TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent)
 
 void TDeviceList::refresh() {
     fModel->refresh();
-    setVisible(fModel->rowCount() >= 2);
+    const bool show = fModel->rowCount() >= 2;
+    if (show) fitColumns();
+    setVisible(show);
+}
+
+void TDeviceList::fitColumns() {
+    // A column grows to what its rows in view hold, until a user sizes it;
+    // the last one stretches to the edge.
+    QHeaderView* header = tvDevices->horizontalHeader();
+    bool grown = false;
+    fFitting = true;
+    for (int column = 0; column < TDeviceListModel::ColumnCount - 1; ++column) {
+        if (fUserSized.contains(column)) continue;
+        const int before = header->sectionSize(column);
+        tvDevices->resizeColumnToContents(column);
+        if (header->sectionSize(column) < before)
+            header->resizeSection(column, before);
+        else if (header->sectionSize(column) > before)
+            grown = true;
+    }
+    fFitting = false;
+    if (grown) updateGeometry();
+}
+
+QSize TDeviceList::sizeHint() const {
+    const QHeaderView* header = tvDevices->horizontalHeader();
+    int width = 2 * tvDevices->frameWidth() + tvDevices->verticalScrollBar()->sizeHint().width() +
+                layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    for (int column : {TDeviceListModel::Name, TDeviceListModel::Address, TDeviceListModel::Status})
+        width += header->sectionSize(column);
+    return {std::clamp(width, minimumWidth(), kMaxHintWidth), QWidget::sizeHint().height()};
 }
 
 void TDeviceList::applyFilter() {

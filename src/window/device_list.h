@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
 
 #include "core/instrument_frame.h"
@@ -17,6 +18,8 @@ class TDeviceList : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 500;
+    // The widest the list asks to be at first; a user can drag it wider.
+    static constexpr int kMaxHintWidth = 520;
 
     explicit TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent = nullptr);
 
@@ -25,6 +28,8 @@ public:
     QTimer& refreshTimer() const { return *fRefresh; }
     // Takes in panels loaded or gone and their values now.
     void refresh();
+    // Wide enough for the name, address and status of the rows in view.
+    QSize sizeHint() const override;
 
 signals:
     // A device was selected; its panel has been brought into view.
@@ -33,6 +38,7 @@ signals:
 private:
     void applyFilter();
     void choose(const QModelIndex& aIndex);
+    void fitColumns();
 
     TDeviceListModel* fModel;
     TDeviceFilter* fFilter;
@@ -40,4 +46,7 @@ private:
     QLineEdit* eDeviceFilter;
     QCheckBox* cbDeviceRegex;
     QTableView* tvDevices;
+    // Columns a user has sized, which fitting leaves alone.
+    QSet<int> fUserSized;
+    bool fFitting = false;
 };

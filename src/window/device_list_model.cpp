@@ -125,7 +125,7 @@ QVariant TDeviceListModel::data(const QModelIndex& index, int role) const {
 
 QVariant TDeviceListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const QStringList titles = {"Name", "Instrument", "Address", "Status", "In", "Out", "Last error"};
+    static const QStringList titles = {"Name", "Address", "Status", "Instrument", "In", "Out", "Last error"};
     return section >= 0 && section < titles.size() ? titles.at(section) : QVariant();
 }
 

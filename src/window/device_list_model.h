@@ -50,7 +50,8 @@ struct TDeviceRow {
 class TDeviceListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { Name, Instrument, Address, Status, In, Out, LastError, ColumnCount };
+    // What tells devices apart comes first, so a narrow list still shows it.
+    enum TColumn { Name, Address, Status, Instrument, In, Out, LastError, ColumnCount };
     using Panels = std::function<QList<TInstrumentFrame*>()>;
 
     explicit TDeviceListModel(Panels aPanels, QObject* parent = nullptr);

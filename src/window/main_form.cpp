@@ -129,6 +129,12 @@ void TMainForm::buildControls() {
     cbInstrumentList->setGeometry(listLeft, 8, 225, 25);
     bLoadInstrument = named(new QPushButton(QStringLiteral("Load"), pPalette), "bLoadInstrument");
     bLoadInstrument->setGeometry(listLeft + 256, 8, 75, 25);
+    // The header has no band of its own: the room goes to the panels.
+    lHeader = named(new QLabel(pPalette), "lHeader");
+    QFont headerFont(QStringLiteral("Tahoma"), 10);
+    headerFont.setBold(true);
+    lHeader->setFont(headerFont);
+    lHeader->setGeometry(bLoadInstrument->geometry().right() + 24, 8, 120, 25);
     connect(bLoadInstrument, &QPushButton::clicked, this,
             TErrorReporter::guard([this] { bLoadInstrumentClick(); }));
     mainLayout->addWidget(pPalette);
@@ -252,6 +258,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::LoadInstrumentTester() {
     setWindowTitle(QLatin1String(kCaption));
+    lHeader->setText(QStringLiteral("Tessaly"));
 
     const QString device = TPreselection::deviceText(TAppContext::argument(1), TAppContext::executablePath());
     const int index = TPreselection::entryIndex(device, instrumentNames());

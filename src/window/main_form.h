@@ -88,6 +88,7 @@ private:
     QFrame* pMain;
     QFrame* pPalette;
     QLabel* lChooseInstrument;
+    QLabel* lHeader;
     QComboBox* cbInstrumentList;
     QPushButton* bLoadInstrument;
     QWidget* pArea;

@@ -6,13 +6,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -25,6 +25,7 @@
 
 #include "core/string_utils.h"
 #include "core/widgets.h"
+#include "platform/dialogs.h"
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
 #include "window/hex_dump.h"
@@ -224,8 +225,10 @@ void TTrafficView::copySelection() const {
 }
 
 void TTrafficView::save() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save the traffic as text"), QString(),
-                                     QStringLiteral("Text files (*.txt);;All files (*)"));
-    if (!path.isEmpty()) saveTo(path);
+    QPointer<TTrafficView> self(this);
+    TDialogs::current().chooseFile(TFileDialogKind::Save, QStringLiteral("Save the traffic as text"), QString(),
+                                   QStringLiteral("Text files (*.txt);;All files (*)"),
+                                   [self](const QString& path) {
+                                       if (self && !path.isEmpty()) self->saveTo(path);
+                                   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -14,18 +15,27 @@ public:
     // Past this many open boxes, further texts go to stderr only.
     static constexpr int kMaxOpenBoxes = 8;
 
+    ~TWidgetDialogs() override;
+
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     bool openAddress(const QString& address) override;
     bool runScript(const QString& path) override;
     QStringList openBoxes() const override;
     bool dismiss(const QString& aButton) override;
+    bool answerOpenFileDialog(const QString& aPath) override;
 
 protected:
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    void openFileDialog(TFileDialogKind aKind, const QString& caption, const QString& folder,
+                        const QString& filter, TFileChosen aChosen) override;
 
 private:
     void open(QMessageBox::Icon aIcon, const QString& aText);
+    // Runs the file dialog's answer once, when the dialog itself is answered.
+    void answerFileDialog(const QString& aPath);
 
     QList<QPointer<QMessageBox>> fBoxes;
+    // One file dialog at a time, shown without a nested event loop.
+    QPointer<QFileDialog> fFileDialog;
+    TFileChosen fFileChosen;
 };

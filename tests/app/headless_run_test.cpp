@@ -23,6 +23,19 @@ TEST(HeadlessRun, AFailedActionExitsTwoWithTheReason) {
     EXPECT_TRUE(run.err.contains("error: unknown control bNowhere\n")) << run.err.toStdString();
 }
 
+TEST(HeadlessRun, SaveAsTextTakesThePathOfTheFileActionAndNeverWaitsForAPerson) {
+    const TTempWorkingFolder folder;
+    const QString path = folder.filePath("traffic.txt");
+    TTessalyProcess::TResult run = TTessalyProcess::run(
+        {"--headless", "--do", "file " + path, "--do", "click bSaveTraffic", "--do", "quit"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    // Nothing queued: the dialog is declined, with a word on how to answer it.
+    run = TTessalyProcess::run({"--headless", "--do", "click bSaveTraffic", "--do", "quit"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("Save the traffic as text: no file given")) << run.err.toStdString();
+}
+
 TEST(HeadlessRun, DumpAndListWriteToStdout) {
     const TTessalyProcess::TResult run =
         TTessalyProcess::run({"Terumo", "--headless", "--list", "--do", "dump lLoadMessage", "--do", "quit"});

@@ -372,7 +372,7 @@ TEST_F(EGatewayPanelTest, AlarmFileIsLoadedThroughTheDialogAndItsPhaseFollowsThe
         "OBX|4|ST|y|1.4|inactive||||||R\r\n" +
         tail;
     open();
-    TDialogs::current().answerNextFile(path);
+    TDialogs::current().answerFile(path);
     choose("rgStatus", QStringLiteral("Load Alarm from file"));
     EXPECT_FALSE(shown("eBed"));
     EXPECT_FALSE(shown("eAlarmEvent"));
@@ -386,7 +386,7 @@ TEST_F(EGatewayPanelTest, AlarmFileIsLoadedThroughTheDialogAndItsPhaseFollowsThe
     EXPECT_TRUE(entries[0].rx);
 
     // A file that cannot be read, or a cancelled dialog, keeps what was loaded.
-    TDialogs::current().answerNextFile(folder.filePath("missing.hl7"));
+    TDialogs::current().answerFile(folder.filePath("missing.hl7"));
     choose("rgStatus", QStringLiteral("Load Alarm from file"));
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains(QStringLiteral("missing.hl7")));

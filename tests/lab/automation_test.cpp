@@ -184,8 +184,11 @@ TEST_F(Automation, ListShowsEveryControlWithKindAndValue) {
 
 TEST_F(Automation, FileAnswersTheNextFileDialog) {
     ASSERT_TRUE(run({"file /tmp/alarm.hl7"}));
-    EXPECT_EQ(TDialogs::current().chooseFile("Open", "", ""), "/tmp/alarm.hl7");
-    EXPECT_EQ(TDialogs::current().chooseFile("Open", "", ""), "");
+    QStringList chosen;
+    for (int i = 0; i < 2; ++i)
+        TDialogs::current().chooseFile(TFileDialogKind::Open, "Open", "", "",
+                                       [&](const QString& path) { chosen << path; });
+    EXPECT_EQ(chosen, QStringList({"/tmp/alarm.hl7", ""}));
 }
 
 TEST_F(Automation, LoadIgnoresCaseAndGrabSavesThePictureOfTheWindow) {

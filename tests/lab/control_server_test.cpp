@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <future>
 #include <map>
@@ -209,10 +211,24 @@ TEST_F(ControlServerTest, AnOpenMessageBoxHoldsUpNothingAndAnActionAnswersIt) {
     EXPECT_EQ(answer.value("boxes").toArray(), QJsonArray{"Select an instrument"});
     EXPECT_EQ(statusOf(askWhileServing(get("/controls")).bytes), 200);
 
+    // With the box open, the save dialog takes a path queued before it, or one given while it waits.
+    QTemporaryDir files;
+    const QString queued = files.filePath("queued.txt"), late = files.filePath("late.txt");
+    answer = post(("file " + queued + "\nclick bSaveTraffic").toUtf8());
+    EXPECT_TRUE(answer.value("ok").toBool()) << QJsonDocument(answer).toJson().toStdString();
+    EXPECT_TRUE(QFile::exists(queued));
+    answer = post("click bSaveTraffic");
+    EXPECT_TRUE(answer.value("ok").toBool()) << "the open dialog holds up nothing";
+    EXPECT_FALSE(QFile::exists(late));
+    answer = post(("file " + late).toUtf8());
+    EXPECT_TRUE(answer.value("ok").toBool());
+    EXPECT_TRUE(QFile::exists(late));
+
     answer = post("dismiss Cancel");
     EXPECT_FALSE(answer.value("ok").toBool());
     EXPECT_TRUE(answer.value("errors").toArray().first().toString().contains("no button Cancel"));
-    answer = post("dismiss OK");
+    // Without a caption, the box's OK.
+    answer = post("dismiss");
     EXPECT_TRUE(answer.value("ok").toBool()) << QJsonDocument(answer).toJson().toStdString();
     EXPECT_TRUE(waitUntil([] { return TDialogs::current().openBoxes().isEmpty(); }));
     answer = post("dismiss");

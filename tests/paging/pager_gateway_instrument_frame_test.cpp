@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -575,6 +576,42 @@ TEST_F(PagerPanelTest, AMissingTraceFolderIsReportedAndThePanelGoesOn) {
     click("sManualy");
     click("bSendAlarm");
     EXPECT_TRUE(sendPausedOneLine().contains("<Description>IPS4|SELO PRAN|12345|Asystole|1||542621195<"));
+}
+
+TEST_F(PagerPanelTest, AnAlarmTowardAClosedPortIsReportedOnceAndItsBodyDropped) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    open();
+    edit("ePort")->setText(QString::number(port));
+    click("bSendAlarm");
+    ASSERT_TRUE(waitUntil([&] { return !errors().isEmpty(); }));
+    panel->sendQueue().endPause();
+    runEventLoop(200ms);
+    EXPECT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
+    EXPECT_TRUE(errors().first().contains("Cannot connect")) << errors().first().toStdString();
+    EXPECT_FALSE(panel->sendQueue().pausing());
+}
+
+TEST_F(PagerPanelTest, AutomaticAlarmsThatCannotStartSaySo) {
+    // Manual mode never scans, so the switch waits for a scan: the panel says so.
+    open({}, [&] { edit("EditALarm")->setText(fRoot.path() + "/missing/"); });
+    box("CheckBoxAlarm")->setChecked(true);
+    box("AutoAlarm")->setChecked(true);
+    EXPECT_FALSE(timer("TimerAlarm")->isActive());
+    EXPECT_TRUE(label("labelAuto").contains("after the alarm folder is scanned")) << label("labelAuto").toStdString();
+    box("AutoAlarm")->setChecked(false);
+    EXPECT_EQ(label("labelAuto"), "");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    // Folder mode over a folder that is not there: the scan names it.
+    open({}, [&] {
+        edit("EditALarm")->setText(fRoot.path() + "/missing/");
+        click("sManualy");
+    });
+    ASSERT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
+    EXPECT_TRUE(errors().first().contains("/missing/ does not exist")) << errors().first().toStdString();
+    EXPECT_EQ(fServer.connectionCount(), 0);
 }
 
 TEST_F(PagerPanelTest, AnUnreadableAlarmFileEndsTheScanAndClosesTheWaitWindow) {

@@ -12,8 +12,9 @@ void TRecordingDialogs::showError(const QString& text) {
     fErrors << text;
 }
 
-QString TRecordingDialogs::openFileName(const QString&, const QString&, const QString&) {
-    return {};
+void TRecordingDialogs::openFileDialog(TFileDialogKind, const QString&, const QString&, const QString&,
+                                       TFileChosen aChosen) {
+    aChosen({});
 }
 
 bool TRecordingDialogs::openAddress(const QString& address) {

@@ -6,7 +6,7 @@
 #include "platform/dialogs.h"
 
 // Records what would have been shown; file dialogs are cancelled unless an
-// answer was queued with answerNextFile.
+// answer was queued with answerFile.
 class TRecordingDialogs : public TDialogs {
 public:
     void showMessage(const QString& text) override;
@@ -26,7 +26,8 @@ public:
     static TRecordingDialogs& instance();
 
 protected:
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    void openFileDialog(TFileDialogKind aKind, const QString& caption, const QString& folder,
+                        const QString& filter, TFileChosen aChosen) override;
 
 private:
     mutable std::mutex fLock;

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -117,6 +119,30 @@ TEST_F(DeviceList, ShowsEachDeviceWithAddressStatusCountsAndLastError) {
                                                   {"out", 1},
                                                   {"lastError", ""}}));
     EXPECT_EQ(rows.at(1).toObject().value("lastError").toString(), "Connection refused");
+}
+
+TEST_F(DeviceList, ShowsNameAddressAndStatusWholeAtItsFirstWidth) {
+    form->resize(1366, 768);
+    TProbeDevice* pump = load("BD Alaris Infusion Pump");
+    load("Mindray eGateway Alarm Channel")->setDeviceName("Ward7NorthGatewayChannel");
+    pump->server->setActive(true);
+    list->refresh();
+    QCoreApplication::processEvents();
+    auto* view = list->findChild<QTableView*>("tvDevices");
+    const QFontMetrics metrics = view->fontMetrics();
+    using C = TDeviceListModel;
+    for (const int column : {C::Name, C::Address, C::Status}) {
+        int widest = 0;
+        for (const QString& text : shown(column)) widest = std::max(widest, metrics.horizontalAdvance(text));
+        EXPECT_GT(view->columnWidth(column), widest) << column;
+        EXPECT_LE(view->columnViewportPosition(column) + view->columnWidth(column), view->viewport()->width())
+            << column << ": in view without scrolling";
+    }
+    // A column a user narrowed stays as the user left it.
+    view->setColumnWidth(C::Name, 40);
+    list->refresh();
+    EXPECT_EQ(view->columnWidth(C::Name), 40);
+    EXPECT_EQ(view->model()->index(1, C::Name).data(Qt::ToolTipRole).toString(), "Ward7NorthGatewayChannel");
 }
 
 TEST_F(DeviceList, FiltersByNameOrInstrumentAsTheTrafficPaneDoes) {

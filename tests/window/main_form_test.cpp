@@ -86,6 +86,12 @@ TEST_F(MainForm, StartsWithTheListAndNothingSelected) {
     for (const char* name :
          {"pMain", "lChooseInstrument", "pInstrumentList", "Memo1", "pBottom", "CloseButton"})
         EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+    auto* header = form->findChild<QLabel*>("lHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), "Tessaly");
+    EXPECT_TRUE(header->font().bold());
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_LE(header->geometry().bottom(), form->findChild<QFrame*>("pPalette")->height());
     EXPECT_TRUE(requested.isEmpty());
 }
 
@@ -301,7 +307,7 @@ TEST_F(MainForm, APanelWhoseDefaultPortIsTakenByAnotherSaysSo) {
     ASSERT_EQ(panels.size(), 3);
     EXPECT_EQ(panels[0]->findChild<QLabel*>("lConnection")->text(), "");
     EXPECT_EQ(panels[1]->findChild<QLabel*>("lConnection")->text(),
-              "Warning: port 5020 is also the default of Tetronik Oscar");
+              "Warning: port 5020 is also the port of TetronikOscar (Tetronik Oscar)");
     EXPECT_EQ(panels[2]->findChild<QLabel*>("lConnection")->text(), "");
     // The warning goes with the panel it named.
     delete panels[0];
