@@ -52,6 +52,9 @@ TDeviceList::TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent)
     connect(tvDevices->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { choose(current); });
     connect(tvDevices, &QTableView::clicked, this, [this](const QModelIndex& index) { choose(index); });
+    connect(tvDevices->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!tvDevices->selectionModel()->hasSelection()) emit selectionCleared();
+    });
     fRefresh->setInterval(kRefreshMs);
     connect(fRefresh, &QTimer::timeout, this, [this] { refresh(); });
     fRefresh->start();
