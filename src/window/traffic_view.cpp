@@ -121,7 +121,7 @@ QWidget* TTrafficView::buildToolBar() {
     cbTrafficDirection->addItems(
         {QStringLiteral("RX and TX"), QStringLiteral("RX"), QStringLiteral("TX"), QStringLiteral("Note")});
     eTrafficFilter = named(new QLineEdit, "eTrafficFilter");
-    eTrafficFilter->setPlaceholderText(QStringLiteral("Filter messages"));
+    eTrafficFilter->setPlaceholderText(QStringLiteral("Filter by message, device or address"));
     eTrafficFilter->setClearButtonEnabled(true);
     cbTrafficRegex = named(new QCheckBox(QStringLiteral("Regular expression")), "cbTrafficRegex");
     for (QWidget* control : std::initializer_list<QWidget*>{bClearTraffic, bSaveTraffic, cbPauseTraffic,
