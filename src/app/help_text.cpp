@@ -29,7 +29,9 @@ QList<THelpText::TRow> THelpText::options() {
          "runs without a display. Message boxes are written to stderr as `message: TEXT` and answered with "
          "OK; "
          "errors as `error: TEXT`"},
-        {"--traffic", "also writes every traffic-pane line to stdout, as it appears in the pane"},
+        {"--traffic",
+         "also writes every traffic line to stdout as \"Save as text\" writes it: `DIR: TIME DEVICE PEER "
+         "TEXT`"},
         {"--do \"ACTION\"", "(repeatable) runs ACTION once the window is up, as a user's click would"},
         {"--script FILE",
          "runs the lines of FILE as actions, in order with the `--do` ones; `#` starts a comment"},
@@ -44,9 +46,8 @@ QList<THelpText::TRow> THelpText::options() {
          "writes a JUnit XML report with one test case per `expect`, also when the run ends early or by "
          "signal"},
         {"--capture FILE",
-         "writes every traffic event as one JSON line: time, panel, direction, peer, the exact bytes in "
-         "Base64 "
-         "and the printable text"},
+         "writes every traffic event as one JSON line: time, panel, instrument, direction, peer, the exact "
+         "bytes in Base64 and the printable text"},
         {"--control PORT",
          "serves the HTTP control API on PORT; without a token option it makes a token, writes it to "
          "`$XDG_RUNTIME_DIR/tessaly/control-PORT.token` (readable by the user only) and says so on stderr"},

@@ -72,12 +72,14 @@ TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const Q
     AlarmPort->setLocalPort(QString::number(TArticSunProtocol::kDefaultPort));
     watch(AlarmPort);
     faults();  // the group shows from the start, not from the first alarm
-    fFaultPlayer = new TFaultPlayer(
-        {[this](const QByteArray& aBytes) { AlarmPort->putBytes(aBytes); }, [this] { AlarmPort->reset(); },
-         [this] { AlarmPort->closeConnection(); },
-         [this](const QString& aFault, const QByteArray& aBytes) { ScriviFault(aFault, aBytes); },
-         [this] { AlarmPort->setNoDelay(); }},
-        this);
+    fFaultPlayer =
+        new TFaultPlayer({[this](const QByteArray& aBytes) { AlarmPort->putBytes(aBytes); },
+                          [this] { AlarmPort->reset(); }, [this] { AlarmPort->closeConnection(); },
+                          [this](const QString& aFault, const QByteArray& aBytes) {
+                              ScriviFault(aFault, aBytes, AlarmPort->peerAddress(), AlarmPort->peerPort());
+                          },
+                          [this] { AlarmPort->setNoDelay(); }},
+                         this);
     TimerSend = new QTimer(this);
     TimerSend->setObjectName(QStringLiteral("TimerSend"));
     TimerSend->setInterval(5000);
@@ -215,7 +217,7 @@ void TMedivalArticSun5000InstrumentFrame::SendMessage(const QString& aMessage) {
         if (!AlarmPort->isOpen()) ConnectPort();
         const QByteArray bytes = TWin1252::encode(aMessage);
         fFaultPlayer->send(bytes, faults()->profile(), fFaultInjector);
-        ScriviMemo(aMessage, false, bytes);
+        ScriviMemo(aMessage, false, bytes, AlarmPort->peerAddress(), AlarmPort->peerPort());
     } catch (...) {
         const QString text = TErrorReporter::currentExceptionText();
         noteError(text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "window/traffic_model.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ TCaptureWriter::~TCaptureWriter() {
 }
 
 QByteArray TCaptureWriter::paneLine(const TTrafficEvent& event) {
-    return (event.direction() + QStringLiteral(": ") + TClock::timeOfDay(event.time, ':') + ' ' + event.text)
+    return TTrafficModel::line(event.paneDirection(), TClock::timeOfDay(event.time, ':'), event.panel,
+                               TTrafficModel::peer(event.peerAddress, event.peerPort), event.text)
                .toLocal8Bit() +
            '\n';
 }

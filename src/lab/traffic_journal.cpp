@@ -29,7 +29,8 @@ void TTrafficJournal::add(const TMessageNotification& notification) {
     TTrafficEvent event{0, notification.Time(), origin.panel, notification.RX(), origin.peerAddress,
                         origin.peerPort, origin.bytes,
                         // Kept as the pane shows it; the bytes stay whole for the capture.
-                        TTrafficModel::shownMessage(notification.Text()), origin.fault};
+                        TTrafficModel::shownMessage(notification.Text()), origin.fault, !origin.onWire,
+                        origin.instrument};
     {
         std::lock_guard lock(fLock);
         event.sequence = ++fLast;

@@ -35,6 +35,9 @@ public:
     void setRemotePort(const QString& port);
     QString remoteAddress() const { return fRemoteAddress; }
     QString remotePort() const { return fRemotePort; }
+    // The peer of the current or last connection, for the traffic lines; empty, 0: none yet.
+    QString peerAddress() const { return fPeerAddress; }
+    quint16 peerPort() const { return fPeerPort; }
 
     // The address a client connects from, or a server listens on, as the text of
     // an edit box; empty for any. Checked by open(), and takes effect there.

@@ -260,7 +260,8 @@ void TReplayInstrumentFrame::serve(TTcpConnection& aConnection) {
         const QByteArray read = aConnection.readWaitingBytes();
         const QList<QByteArray> requests = splitter.add(read);
         if (!splitter.dropped().isEmpty())
-            ScriviMemo(QStringLiteral("dropped between frames: ") + shown(splitter.dropped()), true);
+            ScriviMemo(QStringLiteral("dropped between frames: ") + shown(splitter.dropped()), true, {},
+                       TListener::peerAddress(aConnection), aConnection.peerPort());
         for (const QByteArray& request : requests) {
             ScriviMemo(shown(request), true, request, TListener::peerAddress(aConnection),
                        aConnection.peerPort());
@@ -274,7 +275,8 @@ void TReplayInstrumentFrame::answer(TTcpConnection& aConnection, const TValues& 
                                     int& aCursor) {
     const int index = aConversation.match(aRequest, aCursor);
     if (index < 0) {
-        ScriviMemo(QStringLiteral("no recorded answer"), true);
+        ScriviMemo(QStringLiteral("no recorded answer"), true, {}, TListener::peerAddress(aConnection),
+                   aConnection.peerPort());
         switch (aValues.fallback) {
             case TFallback::Silence:
                 return;

@@ -58,6 +58,9 @@ TDeviceList::TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent)
     connect(tvDevices->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int aColumn) {
         if (!fFitting) fUserSized.insert(aColumn);
     });
+    connect(tvDevices->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!tvDevices->selectionModel()->hasSelection()) emit selectionCleared();
+    });
     fRefresh->setInterval(kRefreshMs);
     connect(fRefresh, &QTimer::timeout, this, [this] { refresh(); });
     fRefresh->start();

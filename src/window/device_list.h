@@ -34,6 +34,8 @@ public:
 signals:
     // A device was selected; its panel has been brought into view.
     void panelChosen(TInstrumentFrame* aPanel);
+    // No device is selected any more.
+    void selectionCleared();
 
 private:
     void applyFilter();

@@ -36,8 +36,8 @@ TDeviceCounters& TDeviceCounters::instance() {
 TDeviceCounters::TDeviceCounters() {
     TEventBus::GetDefault().RegisterSubscriber(
         this, {TEventBus::on<TMessageNotification>([this](std::unique_ptr<TMessageNotification> event) {
-            // A fault line is a note about a message, not one of its own.
-            if (event->Origin().fault) return;
+            // A fault line is a note about a message, not one of its own; nor is a panel's own note.
+            if (event->Origin().fault || !event->Origin().onWire) return;
             std::lock_guard lock(fLock);
             TCount& count = fCounts[event->Origin().panel];
             (event->RX() ? count.in : count.out) += 1;
@@ -64,7 +64,8 @@ TDeviceRow TDeviceRow::of(const TInstrumentFrame& aPanel) {
         row.address = hostPort(local.isEmpty() ? QStringLiteral("*") : local, QString::number(ports.first()));
     else if (const auto [host, port] = peerOf(aPanel); !host.isEmpty())
         // A client: where it connects from, and to.
-        row.address = (local.isEmpty() ? QString() : local + QStringLiteral(" \u2192 ")) + hostPort(host, port);
+        row.address =
+            (local.isEmpty() ? QString() : local + QStringLiteral(" \u2192 ")) + hostPort(host, port);
     else
         row.address = local;
     row.status = aPanel.statusText();

@@ -207,8 +207,15 @@ void TMainForm::buildInstrumentArea() {
     // The device list stands beside the instrument area; it shows once two devices are loaded.
     spDevices = named(new QSplitter(Qt::Horizontal), "spDevices");
     auto* devices = new TDeviceList([this] { return panels(); });
-    connect(devices, &TDeviceList::panelChosen, this,
-            [this](TInstrumentFrame* aPanel) { showPanel(tbPanels->indexOf(aPanel)); });
+    connect(devices, &TDeviceList::panelChosen, this, [this](TInstrumentFrame* aPanel) {
+        showPanel(tbPanels->indexOf(aPanel));
+        Memo1->showDevice(aPanel->objectName(), aPanel->InstrumentName());
+    });
+    connect(devices, &TDeviceList::selectionCleared, this, [this] { Memo1->showDevice({}); });
+    Memo1->setAddressOf([this](const QString& aDevice) {
+        const TInstrumentFrame* panel = TControlIndex::of(*this).panel(aDevice);
+        return panel ? TDeviceRow::of(*panel).address : QString();
+    });
     spDevices->addWidget(devices);
     spDevices->addWidget(pArea);
     spDevices->setStretchFactor(1, 1);

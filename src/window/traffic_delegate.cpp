@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "window/traffic_model.h"
+
 namespace {
 
 // Characters beyond the width, so the elision mark still shows where the text goes on.
@@ -13,6 +15,8 @@ constexpr qsizetype kSpare = 8;
 
 void TTrafficDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A note the panel wrote for itself is no message: besides its colour, it leans.
+    if (index.data(TTrafficModel::kNoteRole).toBool()) option->font.setItalic(true);
     // A proportional font's narrow letters fit more: count half its average width for them.
     const int average = option->fontMetrics.averageCharWidth();
     const int charWidth = std::max(1, QFontInfo(option->font).fixedPitch() ? average : average / 2);

@@ -1,6 +1,5 @@
 #include "window/traffic_filter.h"
 
-#include "core/string_utils.h"
 #include "window/traffic_model.h"
 
 TTrafficFilter::TTrafficFilter(TTrafficModel* aModel, QObject* parent)
@@ -13,12 +12,18 @@ void TTrafficFilter::setInstrument(const QString& aInstrument) {
     invalidateRowsFilter();
 }
 
+void TTrafficFilter::setDevice(const QString& aDevice) {
+    fDevice = aDevice;
+    invalidateRowsFilter();
+}
+
 void TTrafficFilter::setDirection(TDirection aDirection) {
     fDirection = aDirection;
     invalidateRowsFilter();
 }
 
 bool TTrafficFilter::setPattern(const QString& aPattern, bool aRegularExpression) {
+    fAddressed.clear();
     fText.clear();
     fUseExpression = false;
     bool valid = true;
@@ -29,20 +34,32 @@ bool TTrafficFilter::setPattern(const QString& aPattern, bool aRegularExpression
     } else {
         fText = aPattern;
     }
+    // Once per device, not per line: a ward's lines are many more than its devices.
+    for (const QString& device : fModel->devices()) addDevice(device);
     invalidateRowsFilter();
     return valid;
+}
+
+void TTrafficFilter::addDevice(const QString& aDevice) {
+    if (fAddressOf && (fUseExpression || !fText.isEmpty()) && matches(fAddressOf(aDevice)))
+        fAddressed.insert(aDevice);
 }
 
 bool TTrafficFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
     const TTrafficEntry& entry = fModel->entry(sourceRow);
     if (!fInstrument.isEmpty() && entry.instrument != fInstrument) return false;
-    if (fDirection == TDirection::Received && !entry.rx) return false;
-    if (fDirection == TDirection::Sent && entry.rx) return false;
-    return matchesText(entry.text);
+    if (!fDevice.isEmpty() && entry.device != fDevice) return false;
+    const QString direction = TTrafficModel::direction(entry.rx, entry.onWire);
+    if (fDirection == TDirection::Received && direction != QLatin1String("RX")) return false;
+    if (fDirection == TDirection::Sent && direction != QLatin1String("TX")) return false;
+    if (fDirection == TDirection::Note && entry.onWire) return false;
+    if (!fUseExpression && fText.isEmpty()) return true;
+    return fAddressed.contains(entry.device) || matches(entry.device) ||
+           matches(TTrafficModel::peer(entry.peerAddress, entry.peerPort)) ||
+           matches(TTrafficModel::printable(entry.text));
 }
 
-bool TTrafficFilter::matchesText(const QString& aText) const {
-    if (fUseExpression) return fExpression.match(TStringUtils::printable(aText)).hasMatch();
-    if (fText.isEmpty()) return true;
-    return TStringUtils::printable(aText).contains(fText, Qt::CaseInsensitive);
+bool TTrafficFilter::matches(const QString& aText) const {
+    if (fUseExpression) return fExpression.match(aText).hasMatch();
+    return fText.isEmpty() || aText.contains(fText, Qt::CaseInsensitive);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -25,8 +26,13 @@ struct TTrafficEntry {
     QByteArray bytes;
     // How many bytes went on the wire in all.
     qsizetype byteCount = 0;
-    // False for a line the panel wrote for itself, which has no bytes on the wire.
+    // False for a line the panel wrote for itself, which has no bytes on the wire: a note.
     bool onWire = true;
+    // The panel's automation name, as GET /devices names it.
+    QString device;
+    // The other end of the connection; empty, port 0: none.
+    QString peerAddress;
+    quint16 peerPort = 0;
 };
 
 // The lines of the traffic pane: at most capacity() of them and maxBytes() of
@@ -34,7 +40,9 @@ struct TTrafficEntry {
 class TTrafficModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { ctTime, ctInstrument, ctDirection, ctMessage, ctCount };
+    enum TColumn { ctTime, ctInstrument, ctDevice, ctPeer, ctDirection, ctMessage, ctCount };
+    // True on a note, a line the panel wrote for itself.
+    static constexpr int kNoteRole = Qt::UserRole;
     static constexpr int kDefaultCapacity = 100000;
     static constexpr qint64 kDefaultMaxBytes = 128 * 1024 * 1024;
     // The message column shows this much of a longer message, and its length.
@@ -61,14 +69,26 @@ public:
     // What an entry weighs in memory.
     static qint64 weight(const TTrafficEntry& aEntry);
     const TTrafficEntry& entry(int aRow) const { return fEntries.at(static_cast<size_t>(aRow)); }
-    // The pane line: "RX: " or "TX: ", the time, a blank and the printable text.
+    // The pane line: the direction and a colon, the time, the device, the peer (each "-" when
+    // there is none) and the printable text, separated by single blanks.
     static QString line(const TTrafficEntry& aEntry);
+    // The same from its parts.
+    static QString line(const QString& aDirection, const QString& aTime, const QString& aDevice,
+                        const QString& aPeer, const QString& aShown);
+    // "RX", "TX", or "Note" for a line the panel wrote for itself.
+    static QString direction(bool aRx, bool aOnWire);
+    // "address:port", an IPv6 address in brackets; empty when there is no peer.
+    static QString peer(const QString& aAddress, quint16 aPort);
+    // The text with its control characters named, DEL too.
+    static QString printable(const QString& aText);
     QStringList lines() const;
     // The message column's text: printable, cut at kShownLimit, with the length of
     // the whole (aLength characters, the text's own size when negative).
     static QString shownMessage(const QString& aText, qsizetype aLength = -1);
     // Every instrument that reported a line, in order of first appearance.
     const QStringList& instruments() const { return fInstruments; }
+    // Every device that reported a line, in order of first appearance.
+    const QStringList& devices() const { return fDevices; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -77,6 +97,8 @@ public:
 
 signals:
     void instrumentAdded(const QString& aInstrument);
+    // A device's first line is coming, after its instrument's instrumentAdded and before the rows go in.
+    void deviceAdded(const QString& aDevice, const QString& aInstrument);
 
 private:
     void dropOldest(qsizetype aCount);
@@ -88,4 +110,6 @@ private:
     qint64 fMaxBytes = kDefaultMaxBytes;
     qint64 fBytes = 0;
     QStringList fInstruments;
+    QStringList fDevices;
+    QSet<QString> fKnownDevices;
 };

@@ -34,6 +34,9 @@
 
 namespace {
 
+// Whether an entry of the instrument filter is a device, not an instrument.
+constexpr int kDeviceRole = Qt::UserRole;
+
 // "00000000  " + 16 "XX " + " |" + 16 characters + "|": a hex dump line of 16 bytes.
 constexpr int kDumpLineCharacters = 10 + 3 * 16 + 2 + 16 + 1;
 
@@ -71,7 +74,9 @@ TTrafficView::TTrafficView(QWidget* parent)
     tvTraffic->horizontalHeader()->setStretchLastSection(true);
     fitColumn(TTrafficModel::ctTime, QStringLiteral("00:00:00"), false);
     fitColumn(TTrafficModel::ctInstrument, QString(), false);
-    fitColumn(TTrafficModel::ctDirection, QStringLiteral("RX"), false);
+    fitColumn(TTrafficModel::ctDevice, QString(), false);
+    fitColumn(TTrafficModel::ctPeer, QStringLiteral("127.0.0.1:65535"), false);
+    fitColumn(TTrafficModel::ctDirection, QStringLiteral("Note"), false);
     tvTraffic->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* copy = new QAction(QStringLiteral("Copy"), tvTraffic);
     copy->setShortcut(QKeySequence::Copy);
@@ -114,9 +119,10 @@ QWidget* TTrafficView::buildToolBar() {
     cbTrafficInstrument->addItem(QStringLiteral("All instruments"));
     cbTrafficInstrument->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbTrafficDirection = named(new QComboBox, "cbTrafficDirection");
-    cbTrafficDirection->addItems({QStringLiteral("RX and TX"), QStringLiteral("RX"), QStringLiteral("TX")});
+    cbTrafficDirection->addItems(
+        {QStringLiteral("RX and TX"), QStringLiteral("RX"), QStringLiteral("TX"), QStringLiteral("Note")});
     eTrafficFilter = named(new QLineEdit, "eTrafficFilter");
-    eTrafficFilter->setPlaceholderText(QStringLiteral("Filter messages"));
+    eTrafficFilter->setPlaceholderText(QStringLiteral("Filter by message, device or address"));
     eTrafficFilter->setClearButtonEnabled(true);
     cbTrafficRegex = named(new QCheckBox(QStringLiteral("Regular expression")), "cbTrafficRegex");
     for (QWidget* control : std::initializer_list<QWidget*>{bClearTraffic, bSaveTraffic, cbPauseTraffic,
@@ -131,10 +137,17 @@ QWidget* TTrafficView::buildToolBar() {
     });
     connect(bSaveTraffic, &QPushButton::clicked, this, TErrorReporter::guard([this] { save(); }));
     connect(fModel, &TTrafficModel::instrumentAdded, cbTrafficInstrument, [this](const QString& name) {
-        cbTrafficInstrument->addItem(name);
+        offer(name);
         // Once per instrument, never per row: measuring rows would not keep up with a flood.
         fitColumn(TTrafficModel::ctInstrument, name);
     });
+    connect(fModel, &TTrafficModel::deviceAdded, cbTrafficInstrument,
+            [this](const QString& device, const QString& instrument) {
+                offer(instrument, device);
+                fitColumn(TTrafficModel::ctDevice, device);
+                // Its lines are not in yet: they are filtered as they come.
+                fFilter->addDevice(device);
+            });
     connect(cbTrafficInstrument, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(cbTrafficDirection, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(eTrafficFilter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
@@ -186,9 +199,53 @@ QString TTrafficView::selectedText() const {
     return selected.join('\n');
 }
 
+int TTrafficView::choiceOf(const QString& aName, bool aDevice) const {
+    for (int i = 1; i < cbTrafficInstrument->count(); ++i)
+        if (cbTrafficInstrument->itemData(i, kDeviceRole).toBool() == aDevice &&
+            cbTrafficInstrument->itemText(i) == aName)
+            return i;
+    return -1;
+}
+
+void TTrafficView::offer(const QString& aInstrument, const QString& aDevice) {
+    int at = choiceOf(aInstrument, false);
+    if (at < 0) {
+        cbTrafficInstrument->addItem(aInstrument);
+        at = cbTrafficInstrument->count() - 1;
+        // Instruments in bold, their devices under them.
+        QFont bold = cbTrafficInstrument->font();
+        bold.setBold(true);
+        cbTrafficInstrument->setItemData(at, bold, Qt::FontRole);
+    }
+    if (aDevice.isEmpty() || choiceOf(aDevice, true) >= 0) return;
+    int end = at + 1;
+    while (end < cbTrafficInstrument->count() && cbTrafficInstrument->itemData(end, kDeviceRole).toBool())
+        ++end;
+    cbTrafficInstrument->insertItem(end, aDevice);
+    cbTrafficInstrument->setItemData(end, true, kDeviceRole);
+    cbTrafficInstrument->setItemData(end, QStringLiteral("Device %1 (%2)").arg(aDevice, aInstrument),
+                                     Qt::ToolTipRole);
+}
+
+void TTrafficView::showDevice(const QString& aDevice, const QString& aInstrument) {
+    if (aDevice.isEmpty()) {
+        cbTrafficInstrument->setCurrentIndex(0);
+        return;
+    }
+    if (choiceOf(aDevice, true) < 0) offer(aInstrument, aDevice);
+    cbTrafficInstrument->setCurrentIndex(choiceOf(aDevice, true));
+}
+
+void TTrafficView::setAddressOf(std::function<QString(const QString&)> aAddressOf) {
+    fFilter->setAddressOf(std::move(aAddressOf));
+}
+
 void TTrafficView::applyFilter() {
-    const int instrument = cbTrafficInstrument->currentIndex();
-    fFilter->setInstrument(instrument > 0 ? cbTrafficInstrument->currentText() : QString());
+    const int chosen = cbTrafficInstrument->currentIndex();
+    const bool device = chosen > 0 && cbTrafficInstrument->itemData(chosen, kDeviceRole).toBool();
+    const QString name = chosen > 0 ? cbTrafficInstrument->currentText() : QString();
+    fFilter->setInstrument(device ? QString() : name);
+    fFilter->setDevice(device ? name : QString());
     fFilter->setDirection(static_cast<TTrafficFilter::TDirection>(cbTrafficDirection->currentIndex()));
     const bool valid = fFilter->setPattern(eTrafficFilter->text(), cbTrafficRegex->isChecked());
     eTrafficFilter->setStyleSheet(valid ? QString() : QStringLiteral("color: #b00020"));

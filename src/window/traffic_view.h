@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "window/traffic_model.h"
 
@@ -12,8 +13,8 @@ class QPushButton;
 class QTableView;
 class TTrafficFilter;
 
-// The traffic pane: one row per message with time, instrument, direction and
-// the printable message, RX and TX in two colours, a filter, Clear, Save,
+// The traffic pane: one row per message with time, instrument, device, peer, direction
+// and the printable message, RX, TX and notes drawn apart, a filter, Clear, Save,
 // Pause of the autoscroll and a detail pane with the whole text and its bytes.
 class TTrafficView : public QWidget {
     Q_OBJECT
@@ -35,6 +36,11 @@ public:
     void saveTo(const QString& aPath) const;
     // The selected lines as the pane line reads, one per line.
     QString selectedText() const;
+    // Shows only the device's lines (an empty name: every line), as choosing it in the
+    // instrument filter does; a device with no line yet is offered all the same.
+    void showDevice(const QString& aDevice, const QString& aInstrument = {});
+    // Where a device is, as the device list shows it, for the text filter.
+    void setAddressOf(std::function<QString(const QString& aDevice)> aAddressOf);
     // What the detail pane shows for a line: the pane line, then the bytes on the wire
     // (their count and a hex dump) or that there are none.
     static QString detailOf(const TTrafficEntry& aEntry);
@@ -43,6 +49,9 @@ private:
     QWidget* buildToolBar();
     // Sizes the column to show its header and aText whole; aGrowOnly: never narrower than it is.
     void fitColumn(int aColumn, const QString& aText, bool aGrowOnly = true);
+    // Offers the instrument, and the device under it, in the instrument filter.
+    void offer(const QString& aInstrument, const QString& aDevice = {});
+    int choiceOf(const QString& aName, bool aDevice) const;
     void applyFilter();
     void showDetail();
     void copySelection() const;

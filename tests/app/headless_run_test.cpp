@@ -68,6 +68,8 @@ TEST(HeadlessRun, TrafficGoesToStdoutAndSigtermEndsTheProgramCleanly) {
     ASSERT_TRUE(waitUntil([&] { return !program.isRunning() || middleware.connectTo(port); }, 10s) &&
                 middleware.isConnected())
         << program.err().toStdString();
+    // The pump's peer, as its lines name it; gone once the connection is.
+    const quint16 peerPort = middleware.localPort();
     middleware.send("status?");
     ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
     ASSERT_TRUE(waitUntil([&] { return program.out().contains("</Pump>"); }));
@@ -78,8 +80,12 @@ TEST(HeadlessRun, TrafficGoesToStdoutAndSigtermEndsTheProgramCleanly) {
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(middleware.waitForDisconnect());
     const QRegularExpression traffic(
-        QStringLiteral("^RX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d status\\?\n"
-                       "TX: \\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d <\\?xml [^\n]*</Pump>\n$"));
+        QStringLiteral(
+            "^RX: \\d\\d:\\d\\d:\\d\\d BDAlarisInfusionPump 127\\.0\\.0\\.1:%1 \\d\\d\\.\\d\\d\\.\\d\\d "
+            "status\\?\n"
+            "TX: \\d\\d:\\d\\d:\\d\\d BDAlarisInfusionPump 127\\.0\\.0\\.1:%1 \\d\\d\\.\\d\\d\\.\\d\\d "
+            "<\\?xml [^\n]*</Pump>\n$")
+            .arg(peerPort));
     EXPECT_TRUE(traffic.match(program.out()).hasMatch()) << program.out().toStdString();
 }
 

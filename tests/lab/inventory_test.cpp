@@ -4,15 +4,22 @@
 
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTableView>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/frame_factory.h"
 #include "core/instrument_frame.h"
+#include "fake_client.h"
 #include "lab/automation.h"
 #include "lab/inventory_loader.h"
 #include "platform/app_context.h"
@@ -20,7 +27,9 @@
 #include "temp_folder.h"
 #include "tessaly_process.h"
 #include "wait_until.h"
+#include "window/device_list.h"
 #include "window/main_form.h"
+#include "window/traffic_view.h"
 
 namespace {
 
@@ -504,4 +513,119 @@ TEST_F(InventoryLoading, DevicesOptionLoadsTheFileInTheRealProgram) {
     EXPECT_TRUE(refused.err.contains(bad + ":3: entry 2: port 9001 on every address is taken twice"))
         << refused.err.toStdString();
     EXPECT_FALSE(refused.out.contains("Axis.ePort"));
+}
+
+namespace {
+
+// Three pumps of one instrument, Bed1Pump to Bed3Pump, each at its own address on one port.
+QByteArray ward(quint16 aPort) {
+    return QStringLiteral(R"(devices:
+  - instrument: BD Alaris Infusion Pump
+    name: Bed{n}Pump
+    count: 3
+    address: 127.0.3.{n}
+    port: %1
+    tick: cbStartPump1
+    start: true
+)")
+        .arg(aPort)
+        .toUtf8();
+}
+
+// A middleware for each pump, pump n's at 127.0.3.1n, that asks it its status once it listens.
+std::vector<std::unique_ptr<TFakeClient>> askEachPump(quint16 aPort, const std::function<bool()>& aRunning) {
+    std::vector<std::unique_ptr<TFakeClient>> middleware;
+    for (int n = 1; n <= 3; ++n) {
+        auto client = std::make_unique<TFakeClient>();
+        const QString pump = QStringLiteral("127.0.3.%1").arg(n);
+        const QString from = QStringLiteral("127.0.3.1%1").arg(n);
+        if (!waitUntil([&] { return !aRunning() || client->connectTo(aPort, pump, from); }, 20s) ||
+            !client->isConnected() || !client->askLine("status?").contains("</Pump>"))
+            return {};
+        middleware.push_back(std::move(client));
+    }
+    return middleware;
+}
+
+// The line of Bed2Pump asked from 127.0.3.12: its device and peer fields, whatever the time.
+QRegularExpression middlePumpLine(quint16 aPeerPort) {
+    return QRegularExpression(QStringLiteral("^(RX|TX): \\d\\d:\\d\\d:\\d\\d Bed2Pump 127\\.0\\.3\\.12:%1 "
+                                             "\\d\\d\\.\\d\\d\\.\\d\\d ")
+                                  .arg(aPeerPort));
+}
+
+}  // namespace
+
+TEST_F(InventoryLoading, TheWardsPaneAndSavedTextSingleOutTheMiddlePumpByNameAndByAddress) {
+    const quint16 port = freeTcpPort();
+    ASSERT_TRUE(run({"load-devices " + write(ward(port))})) << err.join('\n').toStdString();
+    const auto middleware = askEachPump(port, [] { return true; });
+    ASSERT_EQ(middleware.size(), 3u);
+    TTrafficView& pane = form->trafficView();
+    ASSERT_TRUE(waitUntil([&] {
+        form->flushTraffic();
+        return pane.lines().size() == 6;
+    }));
+    const QRegularExpression middle = middlePumpLine(middleware[1]->localPort());
+    auto* instrument = form->findChild<QComboBox*>("cbTrafficInstrument");
+    EXPECT_EQ(instrument->findText("BD Alaris Infusion Pump"), 1);
+    for (const char* name : {"Bed1Pump", "Bed2Pump", "Bed3Pump"})
+        EXPECT_GT(instrument->findText(name), 1) << name;
+    auto* text = form->findChild<QLineEdit*>("eTrafficFilter");
+    auto* list = form->findChild<TDeviceList*>();
+    list->refresh();
+    auto* devices = form->findChild<QTableView*>("tvDevices");
+    const struct {
+        const char* how;
+        std::function<void()> filter;
+        std::function<void()> undo;
+    } cases[] = {
+        {"chosen in the instrument filter",
+         [&] { instrument->setCurrentIndex(instrument->findText("Bed2Pump")); },
+         [&] { instrument->setCurrentIndex(instrument->findText("All instruments")); }},
+        {"its name in the text filter", [&] { text->setText("bed2pump"); }, [&] { text->clear(); }},
+        {"its own address in the text filter", [&] { text->setText("127.0.3.2"); }, [&] { text->clear(); }},
+        {"its peer's address in the text filter", [&] { text->setText("127.0.3.12:"); },
+         [&] { text->clear(); }},
+        {"selected in the device list", [&] { devices->selectRow(1); }, [&] { devices->clearSelection(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.filter();
+        const QStringList shown = pane.shownLines();
+        ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+        for (const QString& line : shown) EXPECT_TRUE(middle.match(line).hasMatch()) << line.toStdString();
+        const QString path = folder.filePath("bed2.txt");
+        pane.saveTo(path);
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(saved.readAll()), shown.join('\n') + '\n');
+        c.undo();
+        EXPECT_EQ(pane.shownLines().size(), 6) << "undone";
+    }
+}
+
+TEST_F(InventoryLoading, TheWardsTrafficLinesNameEachPumpAndItsPeer) {
+    const quint16 port = freeTcpPort();
+    TTessalyProcess program;
+    ASSERT_TRUE(program.start({"--headless", "--traffic", "--devices", write(ward(port))}));
+    const auto middleware = askEachPump(port, [&] { return program.isRunning(); });
+    ASSERT_EQ(middleware.size(), 3u) << program.err().toStdString();
+    // Besides the traffic, stdout has the load's own line.
+    const auto traffic = [&] {
+        return program.out().split('\n').filter(QRegularExpression("^(RX|TX|Note): "));
+    };
+    ASSERT_TRUE(waitUntil([&] { return traffic().size() == 6; })) << program.out().toStdString();
+    const QRegularExpression middle = middlePumpLine(middleware[1]->localPort());
+    QStringList byName, byPeer;
+    for (const QString& line : traffic()) {
+        const QStringList fields = line.split(' ');
+        if (fields.value(2) == "Bed2Pump") byName << line;
+        if (fields.value(3).startsWith("127.0.3.12:")) byPeer << line;
+    }
+    ASSERT_EQ(byName.size(), 2) << program.out().toStdString();
+    EXPECT_EQ(byPeer, byName);
+    for (const QString& line : byName) EXPECT_TRUE(middle.match(line).hasMatch()) << line.toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.finish());
 }

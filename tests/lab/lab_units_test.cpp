@@ -260,6 +260,50 @@ TEST(LabRun, AFinishFromAnotherThreadWhileTheUiThreadIsBusyWritesTheRecordsAndTh
     EXPECT_EQ(capture.readAll().count('\n'), 1);
 }
 
+// --traffic's line and the capture name the device and the peer, and tell a note apart.
+TEST(CaptureWriter, PaneLinesAndCaptureNameTheDeviceThePeerAndANote) {
+    TTrafficJournal journal;
+    QStringList lines;
+    QList<QJsonObject> json;
+    journal.setSink([&](const TTrafficEvent& event) {
+        lines << QString::fromLocal8Bit(TCaptureWriter::paneLine(event));
+        json << event.toJson();
+    });
+    const QDateTime at(QDate(2022, 9, 6), QTime(14, 5, 33));
+    const TTrafficOrigin message{"Bed2Pump", "BD Alaris Infusion Pump", "status?", "127.0.3.12", 40000};
+    TTrafficOrigin note = message;
+    note.onWire = false;
+    TTrafficOrigin ipv6 = message;
+    ipv6.peerAddress = "::1";
+    const struct {
+        QString text;
+        bool rx;
+        TTrafficOrigin origin;
+        QString line;
+    } cases[] = {
+        {"14.05.33 status?", true, message, "RX: 14:05:33 Bed2Pump 127.0.3.12:40000 14.05.33 status?\n"},
+        {"14.05.33 no recorded answer", true, note,
+         "Note: 14:05:33 Bed2Pump 127.0.3.12:40000 14.05.33 no recorded answer\n"},
+        {QString("14.05.33 a") + QChar(0x7F), false, ipv6,
+         "TX: 14:05:33 Bed2Pump [::1]:40000 14.05.33 a[DEL]\n"},
+        {"14.05.33 x", false, TTrafficOrigin{"", "Axis", "x", "", 0}, "TX: 14:05:33 - - 14.05.33 x\n"},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        journal.add(TMessageNotification(c.text, c.rx, c.origin, at));
+        expected << c.line;
+    }
+    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(json.size(), 4);
+    EXPECT_EQ(json[0].value("panel").toString(), "Bed2Pump");
+    EXPECT_EQ(json[0].value("instrument").toString(), "BD Alaris Infusion Pump");
+    EXPECT_EQ(json[0].value("peerAddress").toString(), "127.0.3.12");
+    EXPECT_FALSE(json[0].contains("note"));
+    // A note keeps the direction the panel gave it, so expectations read it as before.
+    EXPECT_EQ(json[1].value("direction").toString(), "RX");
+    EXPECT_TRUE(json[1].value("note").toBool());
+}
+
 TEST(CaptureWriter, AFileThatCannotBeWrittenSaysWhy) {
     TCaptureWriter writer("/nonexistent-folder/capture.jsonl");
     EXPECT_FALSE(writer.isOpen());

@@ -27,12 +27,16 @@ TEST(ReplayHeadless, AFamilyWithoutSimulatorAnswersFromItsRecording) {
     TFakeClient middleware;
     ASSERT_TRUE(waitUntil([&] { return !program.isRunning() || middleware.connectTo(port); }, 10s));
     ASSERT_TRUE(program.isRunning()) << program.err().toStdString();
+    const quint16 peerPort = middleware.localPort();
     middleware.send("status?\r\n");
     ASSERT_TRUE(middleware.waitForBytes(6));
     EXPECT_EQ(middleware.received(), "ok 1\r\n");
     program.terminate();
     ASSERT_TRUE(program.finish());
     EXPECT_EQ(program.exitCode(), 0) << program.err().toStdString();
+    // The Replay's lines name its device as the automation does, and the middleware's end.
+    EXPECT_TRUE(program.out().contains(QStringLiteral(" Terumo 127.0.0.1:%1 ").arg(peerPort)))
+        << program.out().toStdString();
     EXPECT_TRUE(program.out().contains("status?[CR][LF]")) << program.out().toStdString();
 }
 

@@ -32,7 +32,8 @@ bool TFakeClient::endedByReset() const {
     return fWatch != -1 && TNativeSocket::wasReset(fWatch);
 }
 
-bool TFakeClient::connectTo(quint16 port, const QString& host) {
+bool TFakeClient::connectTo(quint16 port, const QString& host, const QString& from) {
+    if (!from.isEmpty() && !fSocket.bind(QHostAddress(from))) return false;
     fSocket.connectToHost(QHostAddress(host), port);
     return waitUntil([this] {
                return fSocket.state() == QAbstractSocket::ConnectedState ||

@@ -14,7 +14,8 @@ class TFakeClient {
 public:
     TFakeClient();
 
-    bool connectTo(quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
+    // from: the address this end connects from, as a middleware of its own at that address; empty: any.
+    bool connectTo(quint16 port, const QString& host = QStringLiteral("127.0.0.1"), const QString& from = {});
     void send(const QByteArray& bytes);
     TFakeClient(const TFakeClient&) = delete;
     TFakeClient& operator=(const TFakeClient&) = delete;
@@ -43,6 +44,8 @@ public:
     QByteArray askLine(const QByteArray& request);
     bool waitForDisconnect(std::chrono::milliseconds deadline = 5s);
     bool isConnected() const;
+    // The port this end of the connection has, which the simulator sees as its peer's.
+    quint16 localPort() const { return fSocket.localPort(); }
     // Shuts down the sending side only, as `nc -N` does after its request; replies still arrive.
     void halfClose();
     void close();

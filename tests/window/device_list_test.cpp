@@ -43,7 +43,7 @@ public:
             peer->setObjectName("eIP");
         }
     }
-    void send(const QString& aText, bool aRx) { ScriviMemo(aText, aRx); }
+    void send(const QString& aText, bool aRx) { ScriviMemo(aText, aRx, aText.toLatin1()); }
     TTcpServer* server = nullptr;
 };
 

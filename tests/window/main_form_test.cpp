@@ -151,10 +151,10 @@ TEST_F(MainForm, PanelsLoadSideBySideWithOneSubscription) {
     EXPECT_TRUE(form->findChild<QFrame*>("pPalette")->isVisible());
 
     TFixedClock clock(QDateTime(QDate(2022, 9, 6), QTime(14, 5, 33)));
-    panels[0]->ScriviMemo("ABC\r", true);
-    panels[1]->ScriviMemo("X\r\n", false);
-    EXPECT_EQ(paneLines(*form),
-              QStringList({"RX: 14:05:33 14.05.33 ABC[CR]", "TX: 14:05:33 14.05.33 X[CR][LF]"}));
+    panels[0]->ScriviMemo("ABC\r", true, "ABC\r");
+    panels[1]->ScriviMemo("X\r\n", false, "X\r\n", "127.0.0.1", 7500);
+    EXPECT_EQ(paneLines(*form), QStringList({"RX: 14:05:33 Axis - 14.05.33 ABC[CR]",
+                                             "TX: 14:05:33 CozyBaby 127.0.0.1:7500 14.05.33 X[CR][LF]"}));
 }
 
 TEST_F(MainForm, LinesPostedFromOtherThreadsArriveInOrderWithoutBlockingThem) {

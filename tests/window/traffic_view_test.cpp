@@ -62,6 +62,10 @@ protected:
     }
 
     TInstrumentFrame* panel(int i) const { return form->panels().at(i); }
+    // A message of panel i that went over the wire as its text's bytes.
+    void say(int i, const QString& aText, bool aRx) const {
+        panel(i)->ScriviMemo(aText, aRx, aText.toLatin1());
+    }
     TTrafficView& view() const { return form->trafficView(); }
     TTrafficModel& model() const { return view().model(); }
     QStringList shown() {
@@ -84,7 +88,10 @@ TEST_F(TrafficView, LinesFromSeveralThreadsKeepEachThreadsOrderInTheirColumns) {
     std::vector<std::thread> posters;
     for (TInstrumentFrame* poster : form->panels())
         posters.emplace_back([poster] {
-            for (int i = 0; i < 300; ++i) poster->ScriviMemo(QString::number(i) + "\r\n", i % 2 == 0);
+            for (int i = 0; i < 300; ++i) {
+                const QString text = QString::number(i) + "\r\n";
+                poster->ScriviMemo(text, i % 2 == 0, text.toLatin1());
+            }
         });
     for (std::thread& poster : posters) poster.join();
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 900; }));
@@ -111,22 +118,69 @@ TEST_F(TrafficView, LinesFromSeveralThreadsKeepEachThreadsOrderInTheirColumns) {
 }
 
 TEST_F(TrafficView, ALineAFaultWroteStandsOutFromTheMessages) {
-    panel(0)->ScriviMemo("reply", false);
+    say(0, "reply", false);
     panel(0)->ScriviFault("fault: reset", {});
     // The mark is the panel's word, not the text's.
-    panel(0)->ScriviMemo("fault: in a message", false);
+    say(0, "fault: in a message", false);
     ASSERT_TRUE(waitUntil([&] { return shown().size() == 3; }));
     auto colour = [&](int row) { return model().data(model().index(row, 0), Qt::ForegroundRole); };
     EXPECT_NE(colour(1), colour(0));
     EXPECT_NE(colour(1), colour(2));
-    EXPECT_EQ(shown().at(1), "TX: 14:05:33 14.05.33 fault: reset");
+    EXPECT_EQ(shown().at(1), "TX: 14:05:33 Axis - 14.05.33 fault: reset");
+}
+
+// The program's own notes are no message of the device: a direction, a colour and a face of their own.
+TEST_F(TrafficView, ANoteHasItsOwnDirectionAndIsDrawnApartFromRxAndTx) {
+    say(0, "status?", true);
+    say(0, "<Pump/>", false);
+    panel(0)->ScriviMemo("no recorded answer", true, {}, "127.0.0.1", 40000);
+    ASSERT_EQ(shown(),
+              QStringList({"RX: 14:05:33 Axis - 14.05.33 status?", "TX: 14:05:33 Axis - 14.05.33 <Pump/>",
+                           "Note: 14:05:33 Axis 127.0.0.1:40000 14.05.33 no recorded answer"}));
+    auto* table = control<QTableView>("tvTraffic");
+    TDelegateProbe probe;
+    QList<QVariant> colours;
+    QList<bool> italic;
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex cell = table->model()->index(row, TTrafficModel::ctMessage);
+        colours << cell.data(Qt::ForegroundRole);
+        QStyleOptionViewItem option;
+        option.initFrom(table);
+        option.rect = QRect(0, 0, 400, 20);
+        probe.initStyleOption(&option, cell);
+        italic << option.font.italic();
+    }
+    EXPECT_EQ(table->model()->index(2, TTrafficModel::ctDirection).data().toString(), "Note");
+    EXPECT_NE(colours[2], colours[0]);
+    EXPECT_NE(colours[2], colours[1]);
+    EXPECT_EQ(italic, QList<bool>({false, false, true}));
+
+    auto* direction = control<QComboBox>("cbTrafficDirection");
+    const struct {
+        const char* choice;
+        QStringList directions;
+    } cases[] = {{"RX", {"RX"}}, {"TX", {"TX"}}, {"Note", {"Note"}}, {"RX and TX", {"RX", "TX", "Note"}}};
+    for (const auto& c : cases) {
+        direction->setCurrentIndex(direction->findText(c.choice));
+        QStringList directions;
+        for (const QString& line : shown()) directions << line.section(':', 0, 0);
+        EXPECT_EQ(directions, c.directions) << c.choice;
+    }
+}
+
+TEST_F(TrafficView, DelShowsByItsNameAsTheOtherControlBytesDo) {
+    say(0, QString("a") + QChar(0x7F) + "b\r", true);
+    EXPECT_EQ(shown(), QStringList{"RX: 14:05:33 Axis - 14.05.33 a[DEL]b[CR]"});
+    EXPECT_EQ(model().data(model().index(0, TTrafficModel::ctMessage)).toString(), "14.05.33 a[DEL]b[CR]");
+    control<QLineEdit>("eTrafficFilter")->setText("a[DEL]b");
+    EXPECT_EQ(shown().size(), 1);
 }
 
 TEST_F(TrafficView, FilterByInstrumentDirectionTextAndExpression) {
-    panel(0)->ScriviMemo("ADT^A01 bed 1", true);
-    panel(0)->ScriviMemo("ACK bed 1", false);
-    panel(1)->ScriviMemo("ADT^A01 bed 2", true);
-    panel(2)->ScriviMemo("alarm bed 12\r", false);
+    say(0, "ADT^A01 bed 1", true);
+    say(0, "ACK bed 1", false);
+    say(1, "ADT^A01 bed 2", true);
+    say(2, "alarm bed 12\r", false);
     ASSERT_EQ(shown().size(), 4);
 
     auto* instrument = control<QComboBox>("cbTrafficInstrument");
@@ -134,16 +188,16 @@ TEST_F(TrafficView, FilterByInstrumentDirectionTextAndExpression) {
     auto* text = control<QLineEdit>("eTrafficFilter");
     auto* expression = control<QCheckBox>("cbTrafficRegex");
     instrument->setCurrentIndex(instrument->findText("Axis"));
-    EXPECT_EQ(shown(),
-              QStringList({"RX: 14:05:33 14.05.33 ADT^A01 bed 1", "TX: 14:05:33 14.05.33 ACK bed 1"}));
+    EXPECT_EQ(shown(), QStringList({"RX: 14:05:33 Axis - 14.05.33 ADT^A01 bed 1",
+                                    "TX: 14:05:33 Axis - 14.05.33 ACK bed 1"}));
     direction->setCurrentIndex(direction->findText("TX"));
-    EXPECT_EQ(shown(), QStringList({"TX: 14:05:33 14.05.33 ACK bed 1"}));
+    EXPECT_EQ(shown(), QStringList({"TX: 14:05:33 Axis - 14.05.33 ACK bed 1"}));
     instrument->setCurrentIndex(0);
     direction->setCurrentIndex(0);
     text->setText("adt");
     EXPECT_EQ(shown().size(), 2);
     text->setText("12[CR]");
-    EXPECT_EQ(shown(), QStringList({"TX: 14:05:33 14.05.33 alarm bed 12[CR]"}));
+    EXPECT_EQ(shown(), QStringList({"TX: 14:05:33 GECarescapeB650 - 14.05.33 alarm bed 12[CR]"}));
     QTest::mouseClick(expression, Qt::LeftButton);
     text->setText("bed \\d$");
     EXPECT_EQ(shown().size(), 3);
@@ -153,12 +207,12 @@ TEST_F(TrafficView, FilterByInstrumentDirectionTextAndExpression) {
 }
 
 TEST_F(TrafficView, ClearEmptiesThePaneAndLaterLinesStillCome) {
-    panel(0)->ScriviMemo("one", true);
+    say(0, "one", true);
     ASSERT_EQ(shown().size(), 1);
     QTest::mouseClick(control<QPushButton>("bClearTraffic"), Qt::LeftButton);
     EXPECT_TRUE(view().lines().isEmpty());
-    panel(1)->ScriviMemo("two", false);
-    EXPECT_EQ(shown(), QStringList{"TX: 14:05:33 14.05.33 two"});
+    say(1, "two", false);
+    EXPECT_EQ(shown(), QStringList{"TX: 14:05:33 CozyBaby - 14.05.33 two"});
 }
 
 TEST_F(TrafficView, TheCapKeepsTheNewestLines) {
@@ -184,12 +238,12 @@ TEST_F(TrafficView, TheCapComesFromTheSettings) {
 }
 
 TEST_F(TrafficView, SaveAndDumpGiveThePaneLinesByteForByte) {
-    panel(0)->ScriviMemo("MSH|^~\\&|X\rPID|1\r\x1c\r", true);
-    panel(1)->ScriviMemo(QString("caf\u00e9 \x01\x02") + QChar(0) + "end", false);
-    panel(2)->ScriviMemo("", true);
-    const QStringList expected{"RX: 14:05:33 14.05.33 MSH|^~\\&|X[CR]PID|1[CR][FS][CR]",
-                               "TX: 14:05:33 14.05.33 caf\u00e9 [SOH][STX][NUL]end",
-                               "RX: 14:05:33 14.05.33 "};
+    say(0, "MSH|^~\\&|X\rPID|1\r\x1c\r", true);
+    say(1, QString("caf\u00e9 \x01\x02") + QChar(0) + "end", false);
+    say(2, "", true);
+    const QStringList expected{"RX: 14:05:33 Axis - 14.05.33 MSH|^~\\&|X[CR]PID|1[CR][FS][CR]",
+                               "TX: 14:05:33 CozyBaby - 14.05.33 caf\u00e9 [SOH][STX][NUL]end",
+                               "RX: 14:05:33 GECarescapeB650 - 14.05.33 "};
     ASSERT_EQ(shown(), expected);
 
     const QString path = folder.filePath("traffic.txt");
@@ -211,11 +265,11 @@ TEST_F(TrafficView, ALongLineIsKeptAsItsHeadAndLengthInTheCellTheDetailAndTheSav
     EXPECT_TRUE(cell.endsWith("(4194314 characters in all)")) << cell.right(60).toStdString();
     EXPECT_LT(model().bytes(), 200 * 1024) << "the pane keeps what it shows, not the whole message";
 
-    const QString line = "RX: 14:05:33 " + cell;
+    const QString line = "RX: 14:05:33 Axis - " + cell;
     auto* table = control<QTableView>("tvTraffic");
     table->selectRow(0);
     const QString detail = control<QPlainTextEdit>("mTrafficDetail")->toPlainText();
-    EXPECT_TRUE(detail.startsWith("RX: 14:05:33 14.05.33 " + big.left(100)));
+    EXPECT_TRUE(detail.startsWith("RX: 14:05:33 Axis - 14.05.33 " + big.left(100)));
     EXPECT_TRUE(QString(detail).remove('\n').contains("(4194314 characters in all)"));
     EXPECT_TRUE(
         detail.contains("\n\n4194305 bytes\n"
@@ -234,9 +288,11 @@ TEST_F(TrafficView, ALongLineIsKeptAsItsHeadAndLengthInTheCellTheDetailAndTheSav
 
 TEST_F(TrafficView, ColumnsFitTheirTextsTheMessageTakesTheRestAndTheDetailShowsSixteenBytesARow) {
     TInstrumentFrame longest("Mindray eGateway Alarm Channel");
-    longest.ScriviMemo("ACK", true);
+    longest.ScriviMemo("ACK", true, "ACK");
+    TInstrumentFrame pump("BD Alaris Infusion Pump");
+    pump.ScriviMemo("status?", true, "status?", "127.0.0.1", 40000);
     panel(0)->ScriviMemo("status?", false, "status?");
-    ASSERT_EQ(shown().size(), 2);
+    ASSERT_EQ(shown().size(), 3);
     form->showNormal();
     form->resize(1366, 700);
     QCoreApplication::processEvents();
@@ -247,15 +303,18 @@ TEST_F(TrafficView, ColumnsFitTheirTextsTheMessageTakesTheRestAndTheDetailShowsS
     EXPECT_GT(width(TTrafficModel::ctInstrument),
               metrics.horizontalAdvance("Mindray eGateway Alarm Channel"));
     EXPECT_GT(width(TTrafficModel::ctTime), metrics.horizontalAdvance("00:00:00"));
-    for (int column : {TTrafficModel::ctTime, TTrafficModel::ctInstrument, TTrafficModel::ctDirection})
+    EXPECT_GT(width(TTrafficModel::ctDevice), metrics.horizontalAdvance("BDAlarisInfusionPump"));
+    EXPECT_GT(width(TTrafficModel::ctPeer), metrics.horizontalAdvance("127.0.0.1:65535"));
+    int sum = 0;
+    for (int column = 0; column < TTrafficModel::ctCount; ++column) {
         EXPECT_GE(width(column), table->horizontalHeader()->sectionSizeHint(column)) << "header " << column;
-    EXPECT_LT(width(TTrafficModel::ctDirection), 3 * metrics.horizontalAdvance("Dir"));
-    EXPECT_EQ(width(TTrafficModel::ctTime) + width(TTrafficModel::ctInstrument) +
-                  width(TTrafficModel::ctDirection) + width(TTrafficModel::ctMessage),
-              table->viewport()->width());
+        sum += width(column);
+    }
+    EXPECT_LT(width(TTrafficModel::ctDirection), 3 * metrics.horizontalAdvance("Note"));
+    EXPECT_EQ(sum, table->viewport()->width());
 
     auto* detail = control<QPlainTextEdit>("mTrafficDetail");
-    table->selectRow(1);
+    table->selectRow(2);
     const QString dumpLine = detail->toPlainText().section('\n', -1);
     ASSERT_TRUE(dumpLine.startsWith("00000000  73 74 61")) << dumpLine.toStdString();
     EXPECT_GE(detail->viewport()->width(),
@@ -282,8 +341,8 @@ TEST(HexDump, SixteenBytesALineWithTheirCharactersAndACutWithTheFullCount) {
 }
 
 TEST_F(TrafficView, ACellIsPaintedFromNoMoreOfItsTextThanItsWidthShows) {
-    panel(0)->ScriviMemo(QString(10000, 'x'), true);
-    panel(0)->ScriviMemo(QStringLiteral("short"), false);
+    say(0, QString(10000, 'x'), true);
+    say(0, QStringLiteral("short"), false);
     ASSERT_EQ(shown().size(), 2);
     auto* table = control<QTableView>("tvTraffic");
     ASSERT_NE(dynamic_cast<TTrafficDelegate*>(table->itemDelegate()), nullptr);
@@ -356,9 +415,10 @@ TEST_F(TrafficDetailOfRealPanels, AStatusRequestShowsItsSevenBytesApartFromTheSt
     ASSERT_TRUE(middleware.connectTo(port));
     middleware.send("status?");
     EXPECT_EQ(detailOfFirstReceived(),
-              "RX: 14:05:33 14.05.33 status?\n\n"
-              "7 bytes\n"
-              "00000000  73 74 61 74 75 73 3F                             |status?|");
+              QStringLiteral("RX: 14:05:33 BDAlarisInfusionPump 127.0.0.1:%1 14.05.33 status?\n\n")
+                      .arg(middleware.localPort()) +
+                  "7 bytes\n"
+                  "00000000  73 74 61 74 75 73 3F                             |status?|");
 }
 
 TEST_F(TrafficDetailOfRealPanels, EightBitAndControlBytesShowAsTheyCameNotAsTheirText) {
@@ -370,7 +430,9 @@ TEST_F(TrafficDetailOfRealPanels, EightBitAndControlBytesShowAsTheyCameNotAsThei
                           20);
     middleware.send(sent);
     const QString detail = detailOfFirstReceived();
-    EXPECT_TRUE(detail.startsWith("RX: 14:05:33 14.05.33 [VT]MSH|")) << detail.toStdString();
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("RX: 14:05:33 DedalusOrmaweb 127.0.0.1:%1 14.05.33 [VT]MSH|")
+                                      .arg(middleware.localPort())))
+        << detail.toStdString();
     EXPECT_TRUE(
         detail.endsWith("\n\n20 bytes\n"
                         "00000000  0B 4D 53 48 7C 5E 7E 5C 26 7C 63 61 66 E9 00 7F  |.MSH|^~\\&|caf...|\n"
@@ -386,9 +448,9 @@ TEST_F(TrafficView, ALineAPanelWroteForItselfSaysItHasNoBytesOnTheWire) {
     auto* detail = control<QPlainTextEdit>("mTrafficDetail");
     table->selectRow(0);
     EXPECT_EQ(detail->toPlainText(),
-              "TX: 14:05:33 14.05.33 Filename:ALARM1.log\n\n"
+              "Note: 14:05:33 Axis - 14.05.33 Filename:ALARM1.log\n\n"
               "No bytes on the wire: the panel wrote this line itself");
     // A fault that put nothing on the wire did go to the peer: it shows its empty bytes.
     table->selectRow(1);
-    EXPECT_EQ(detail->toPlainText(), "TX: 14:05:33 14.05.33 fault: connection closed\n\n0 bytes");
+    EXPECT_EQ(detail->toPlainText(), "TX: 14:05:33 Axis - 14.05.33 fault: connection closed\n\n0 bytes");
 }
