@@ -5,13 +5,9 @@
 TWindowLayout::TPlan TWindowLayout::plan(QSize aRoom, const QList<QSize>& aPanels, QSize aChrome,
                                          int aTrafficMin) {
     TPlan plan;
-    int rowWidth = 0;
     int tallest = 0;
-    for (const QSize& panel : aPanels) {
-        rowWidth += panel.width() + (rowWidth > 0 ? kSpacing : 0);
-        tallest = std::max(tallest, panel.height());
-    }
-    rowWidth += aChrome.width();
+    for (const QSize& panel : aPanels) tallest = std::max(tallest, panel.height());
+    const int rowWidth = contentWidth(aPanels, false) + aChrome.width();
     tallest += aChrome.height();
     if (!aPanels.isEmpty() && rowWidth + kTrafficMinWidth <= aRoom.width()) {
         plan.beside = true;
@@ -25,6 +21,16 @@ TWindowLayout::TPlan TWindowLayout::plan(QSize aRoom, const QList<QSize>& aPanel
     plan.area =
         std::max(0, std::min(aPanels.isEmpty() ? aRoom.height() : tallest, aRoom.height() - trafficMin));
     return plan;
+}
+
+int TWindowLayout::contentWidth(const QList<QSize>& aPanels, bool aTabs) {
+    int row = 0;
+    int widest = 0;
+    for (const QSize& panel : aPanels) {
+        row += panel.width() + (row > 0 ? kSpacing : 0);
+        widest = std::max(widest, panel.width());
+    }
+    return aTabs ? widest : row;
 }
 
 QRect TWindowLayout::fitted(QRect aFrame, QRect aAvailable) {
