@@ -15,6 +15,13 @@ TWindowLayout::TPlan TWindowLayout::plan(QSize aRoom, const QList<QSize>& aPanel
         return plan;
     }
     plan.tabs = aPanels.size() > 1 && rowWidth > aRoom.width();
+    // Behind tabs one panel shows at a time: on a wide screen the traffic takes the width beside it.
+    const int tabbedWidth = contentWidth(aPanels, true) + aChrome.width();
+    if (plan.tabs && tabbedWidth + kTrafficMinWidth <= aRoom.width()) {
+        plan.beside = true;
+        plan.area = tabbedWidth;
+        return plan;
+    }
     // The panels get what they need as long as the traffic keeps its rows; on a small
     // screen the traffic keeps a third of the height.
     const int trafficMin = std::min(aTrafficMin, aRoom.height() / 3);
