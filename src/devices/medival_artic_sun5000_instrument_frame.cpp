@@ -148,6 +148,8 @@ void TMedivalArticSun5000InstrumentFrame::buildBody() {
     pStatus->setFrameShape(QFrame::StyledPanel);
     pStatus->setFrameShadow(QFrame::Sunken);
     pStatus->setContentsMargins(4, 2, 4, 2);
+    // One line high however tall the panel stands beside the traffic.
+    pStatus->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pBody->layout()->addWidget(pStatus);
 }
 
