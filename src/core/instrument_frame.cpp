@@ -26,7 +26,8 @@
 namespace {
 
 const int kStatusRefreshMs = 500;
-const int kHeaderHeight = 224;
+// The room under the lowest control of the header.
+const int kHeaderMargin = 8;
 
 // Holds controls at fixed positions and asks for the room they take, so the
 // panel grows to show them all.
@@ -46,6 +47,31 @@ protected:
         QWidget::childEvent(event);
         // Children get their positions after they are added; measure once they have.
         QTimer::singleShot(0, this, [this] { updateGeometry(); });
+    }
+};
+
+// The header takes the height its controls reach, no more: what a panel leaves free
+// of the fixed picture and Enable goes to its body, so a small screen shows it whole.
+class THeaderArea : public QFrame {
+public:
+    using QFrame::QFrame;
+
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override {
+        const QRect used = childrenRect();
+        // Only the height: the panel's width is its own.
+        return used.isEmpty() ? QSize() : QSize(0, used.bottom() + kHeaderMargin);
+    }
+
+protected:
+    void childEvent(QChildEvent* event) override {
+        QFrame::childEvent(event);
+        QTimer::singleShot(0, this, [this] { updateGeometry(); });
+    }
+    // A control shown or hidden, as a mode's group, asks its parent to lay out again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QFrame::event(event);
     }
 };
 
@@ -114,13 +140,14 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     auto* mainLayout = new QVBoxLayout(pMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
-    pHeader = newPanel(pMain, "pHeader");
-    pHeader->setFixedHeight(kHeaderHeight);
+    pHeader = new THeaderArea(pMain);
+    pHeader->setObjectName("pHeader");
+    pHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     mainLayout->addWidget(pHeader);
 
     instrumentImage = new TPictureBox(pHeader);
     instrumentImage->setObjectName("instrumentImage");
-    instrumentImage->setGeometry(40, 43, 209, 105);
+    instrumentImage->setGeometry(40, 36, 150, 75);
     setPicture(QStringLiteral(":/pictures/instrument.svg"));
 
     lInstrumentName = new QLabel(aName, pHeader);
@@ -132,7 +159,7 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
 
     cbEnabled = new QCheckBox(QStringLiteral("Enable"), pHeader);
     cbEnabled->setObjectName("cbEnabled");
-    cbEnabled->move(40, 176);
+    cbEnabled->move(40, 118);
 
     // A strip of its own under the header, since simulators resize and cover the header.
     lConnection = new QLabel(pMain);
@@ -255,7 +282,14 @@ void TInstrumentFrame::showName(const QString& aName) {
     // On a narrow panel the instrument's name gives way, so the device's own stays whole.
     const QString own = QStringLiteral("  (%1)").arg(aName);
     const QFontMetrics metrics(lInstrumentName->font());
-    const int room = width() - lInstrumentName->x() - 8 - metrics.horizontalAdvance(own);
+    // The name ends before the first control beside it, as a port box's caption.
+    const QRect line(lInstrumentName->x(), lInstrumentName->y(), width(), metrics.height());
+    int end = width();
+    for (const QWidget* control : pHeader->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (control != lInstrumentName && !control->isHidden() && control->x() > line.x() &&
+            control->geometry().intersects(line))
+            end = std::min(end, control->x());
+    const int room = end - lInstrumentName->x() - 8 - metrics.horizontalAdvance(own);
     lInstrumentName->setText(metrics.elidedText(FInstrumentName, Qt::ElideRight, std::max(room, 0)) + own);
     lInstrumentName->setToolTip(FInstrumentName + own);
     lInstrumentName->adjustSize();
@@ -460,9 +494,11 @@ QSize TInstrumentFrame::wholeSize() const {
     // What the body's layout needs, counted even while Enable is unticked.
     const QSize body = pBody->minimumSizeHint();
     const QSize faults = fFaults ? fFaults->sizeHint() : QSize(0, 0);
+    // The rest is what the panel stacks around the body, a simulator's own strips included.
+    const int shownBody = pBody->isVisibleTo(pMain) ? pBody->minimumSizeHint().height() : 0;
+    const int rest = pMain->layout()->minimumSize().height() - shownBody;
     return {std::max({width(), body.width() + 2 * frameWidth(), faults.width()}),
-            pHeader->minimumHeight() + lConnection->height() + std::max(body.height(), 0) + faults.height() +
-                2 * frameWidth()};
+            rest + std::max(body.height(), 0) + 2 * frameWidth()};
 }
 
 bool TInstrumentFrame::makeFaultControls() {

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
+
+#include "platform/dialogs.h"
 
 // Gives a new control its name, the one tests and the automation find it by.
 template <class W>
@@ -89,4 +93,20 @@ inline int captionedEdits(QWidget* parent, std::initializer_list<TCaptionedEdit>
         top += rowHeight;
     }
     return top;
+}
+
+// A "\u2026" button right beside the box that picks a file for it through the dialogs, so
+// the automation's `file` action answers it; cancelling leaves the box as it was.
+inline QToolButton* fileButton(QWidget* parent, const char* name, QLineEdit* box, const QString& caption,
+                               const QString& filter) {
+    auto* button =
+        make<QToolButton>(parent, name, QRect(box->geometry().right() + 5, box->y(), 28, box->height()));
+    button->setText(QStringLiteral("\u2026"));
+    button->setToolTip(caption);
+    QObject::connect(button, &QToolButton::clicked, box, [box, caption, filter] {
+        const QString folder = QFileInfo(box->text().trimmed()).absolutePath();
+        const QString path = TDialogs::current().chooseFile(caption, folder, filter);
+        if (!path.isEmpty()) box->setText(path);
+    });
+    return button;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 26;
+constexpr int kRowHeight = 25;
 
 QComboBox* list(const QString& name, const QStringList& items, QWidget* parent, int x, int y, int width) {
     return editableList(parent, qPrintable(name), QRect(x, y, width, 22), items);
@@ -28,7 +28,7 @@ TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
     : TInstrumentFrame(aName, parent),
       fReply([this] { return TReply::line(TBDAlarisProtocol::GetResponse(readValues())); }),
       fListener(this, {.fallbackPort = TBDAlarisProtocol::kFallbackPort, .ipv6 = true}) {
-    resize(479, 492);
+    resize(690, 492);
     setPicture(QStringLiteral(":/pictures/bd_alaris.svg"));
     buildHeader();
     buildBody();
@@ -54,8 +54,6 @@ TBDAlarisFrame::TBDAlarisFrame(const QString& aName, QWidget* parent)
 }
 
 void TBDAlarisFrame::buildHeader() {
-    pHeader->setFixedHeight(176);
-    cbEnabled->move(40, 152);
     lPort = label(pHeader, "lPort", QStringLiteral("Port"), 276, 47);
     ePort = make<QLineEdit>(pHeader, "ePort", QRect(310, 44, 70, 22),
                             QString::number(TBDAlarisProtocol::kDefaultPort));
@@ -69,7 +67,8 @@ void TBDAlarisFrame::buildBody() {
     cbTimer = named(new QCheckBox(QStringLiteral("Set random parameters values"), body()),
                     QStringLiteral("cbTimer"));
     cbTimer->setLayoutDirection(Qt::RightToLeft);
-    cbTimer->move(8, 8);
+    // In a column of its own beside the pumps, so their state lists show on a small screen.
+    cbTimer->move(460, 8);
 
     TBDAlarisPump pump1;
     pump1.serialNumber = QStringLiteral("1350-00336");
@@ -99,16 +98,17 @@ TBDAlarisFrame::TPumpControls TBDAlarisFrame::buildPump(int aPumpNumber, int aLe
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    heading->move(aLeft, 38);
+    heading->move(aLeft, 8);
 
+    // Beside the heading, so the state lists show on a small screen.
     TPumpControls pump{};
     pump.cbStartPump =
         named(new QCheckBox(QStringLiteral("Start Pump"), area), QStringLiteral("cbStartPump") + n);
-    pump.cbStartPump->move(aLeft, 60);
+    pump.cbStartPump->move(aLeft + 116, 6);
 
     const int labelWidth = 96;
     const int boxLeft = aLeft + labelWidth;
-    auto row = [](int index) { return 88 + index * kRowHeight; };
+    auto row = [](int index) { return 34 + index * kRowHeight; };
     struct TRow {
         const char* label;
         const char* name;

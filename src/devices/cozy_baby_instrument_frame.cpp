@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -35,16 +36,19 @@
 
 namespace {
 
-constexpr int kPanelWidth = 745;
-constexpr int kHalfTop = 208;
+// The actions stand beside the server or client half rather than under it, so the panel
+// shows whole on a small screen.
+constexpr int kHalfTop = 146;
 constexpr int kServerPanelWidth = 725;
 constexpr int kServerPanelHeight = 182;
 constexpr int kClientPanelHeight = 90;
-constexpr int kActionsHeight = 128;
+constexpr int kActionsWidth = 380;
+constexpr int kActionsHeight = 178;
 constexpr int kStatusHeight = 22;
 constexpr int kGap = 8;
-constexpr int kActionColumns = 3;
-constexpr int kActionRows = 4;
+constexpr int kPanelWidth = kGap + kServerPanelWidth + kGap + kActionsWidth + kGap + 4;
+constexpr int kActionColumns = 2;
+constexpr int kActionRows = 6;
 constexpr int kPassWait = 200;
 // Above the largest packet a two-byte length allows; bounds what one capture entry holds.
 constexpr qsizetype kMaxPacketBytes = 128 * 1024;
@@ -201,10 +205,11 @@ void TCozyBabyInstrumentFrame::buildClientPanel() {
 }
 
 void TCozyBabyInstrumentFrame::buildActions() {
-    rbActions = make<QGroupBox>(pHeader, "rbActions", QRect(kGap, 0, kServerPanelWidth, kActionsHeight),
-                                QStringLiteral("Actions"));
+    rbActions = make<QGroupBox>(
+        pHeader, "rbActions", QRect(kGap + kServerPanelWidth + kGap, kHalfTop, kActionsWidth, kActionsHeight),
+        QStringLiteral("Actions"));
     fActionItems = new QButtonGroup(rbActions);
-    const int columnWidth = (kServerPanelWidth - 24) / kActionColumns;
+    const int columnWidth = (kActionsWidth - 24) / kActionColumns;
     for (int item = 0; item < kActionCaptions.size(); ++item) {
         auto* radio = new QRadioButton(kActionCaptions.at(item), rbActions);
         radio->setObjectName(QStringLiteral("rbActionsItem%1").arg(item));
@@ -225,10 +230,8 @@ void TCozyBabyInstrumentFrame::buildActions() {
 
 void TCozyBabyInstrumentFrame::arrange() {
     QFrame* half = pServer->isVisibleTo(this) ? pServer : pClient;
-    const int actionsTop = half->geometry().bottom() + 1 + kGap;
-    rbActions->move(kGap, actionsTop);
-    const int statusTop = actionsTop + kActionsHeight + kGap;
-    pStatus->setGeometry(kGap, statusTop, kServerPanelWidth, kStatusHeight);
+    const int statusTop = std::max(half->geometry().bottom(), rbActions->geometry().bottom()) + 1 + kGap;
+    pStatus->setGeometry(kGap, statusTop, kServerPanelWidth + kGap + kActionsWidth, kStatusHeight);
     pHeader->setFixedHeight(statusTop + kStatusHeight);
 }
 

@@ -49,7 +49,8 @@ constexpr TFieldBox kFields[TArticSunProtocol::kFieldCount] = {
     {"SoftwareVersion", "4.00"},
 };
 constexpr int kAlarmField = 15;
-constexpr int kRowsPerColumn = 8;
+// Four columns rather than three, so the panel shows whole on a small screen.
+constexpr int kRowsPerColumn = 6;
 constexpr int kColumnWidth = 236;
 constexpr int kRowHeight = 25;
 
@@ -60,8 +61,8 @@ const char* const kTagProperty = "tag";
 TMedivalArticSun5000InstrumentFrame::TMedivalArticSun5000InstrumentFrame(const QString& aName,
                                                                          QWidget* parent)
     : TInstrumentFrame(aName, parent) {
-    // Wide enough for three columns of field boxes.
-    resize(740, 485);
+    // Wide enough for four columns of field boxes.
+    resize(960, 485);
     setPicture(QStringLiteral(":/pictures/artic_sun.svg"));
     buildHeader();
     buildBody();
@@ -135,8 +136,12 @@ void TMedivalArticSun5000InstrumentFrame::buildBody() {
                                "list alarms from 01 to 118"));
         }
     }
-    bSendAlarm = make<QPushButton>(area, "bSendAlarm", QRect(8, 12 + kRowsPerColumn * kRowHeight, 110, 25),
-                                   QStringLiteral("Send Message"));
+    // In the one free place of the last column.
+    const int free = TArticSunProtocol::kFieldCount;
+    bSendAlarm = make<QPushButton>(
+        area, "bSendAlarm",
+        QRect(8 + free / kRowsPerColumn * kColumnWidth, 8 + free % kRowsPerColumn * kRowHeight, 110, 25),
+        QStringLiteral("Send Message"));
     bSendAlarm->setEnabled(false);
 
     // Along the bottom of the body, outside the scrolling part.
@@ -145,6 +150,8 @@ void TMedivalArticSun5000InstrumentFrame::buildBody() {
     pStatus->setFrameShape(QFrame::StyledPanel);
     pStatus->setFrameShadow(QFrame::Sunken);
     pStatus->setContentsMargins(4, 2, 4, 2);
+    // One line high however tall the panel stands beside the traffic.
+    pStatus->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pBody->layout()->addWidget(pStatus);
 }
 

@@ -41,10 +41,11 @@ TCapsuleInstrumentFrame::TCapsuleInstrumentFrame(const QString& aName, QWidget* 
 }
 
 void TCapsuleInstrumentFrame::buildHeader() {
-    Label2 = label(pHeader, "Label2", QStringLiteral("Port"), 150, 179);
-    ePort = make<QLineEdit>(pHeader, "ePort", QRect(180, 176, 60, 22), QString::number(kDefaultPort));
+    // Beside Enable rather than under it, so the panel shows whole on a small screen.
+    Label2 = label(pHeader, "Label2", QStringLiteral("Port"), 150, 119);
+    ePort = make<QLineEdit>(pHeader, "ePort", QRect(180, 116, 60, 22), QString::number(kDefaultPort));
     ePort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ePort));
-    addLocalAddress(pHeader, {130, 203}, QRect(180, 200, 90, 22));
+    addLocalAddress(pHeader, {130, 145}, QRect(180, 142, 90, 22));
 }
 
 void TCapsuleInstrumentFrame::buildBody() {
@@ -62,15 +63,15 @@ void TCapsuleInstrumentFrame::buildBody() {
         {"Alarm Type", nullptr, nullptr, nullptr}, {"Code Alarm", "eCodeAlarm", "1371", &eCodeAlarm},
         {"Value", "eValue", "1", &eValue},
     };
-    int y = 44;
+    int y = 40;
     for (const TRow& row : rows) {
         label(area, nullptr, QString::fromLatin1(row.label), 40, y + 3);
         if (row.box)
             *row.box =
                 make<QLineEdit>(area, row.name, QRect(120, y, 120, 22), QString::fromLatin1(row.value));
-        y += 28;
+        y += 26;
     }
-    cbAlarmType = editableList(area, "cbAlarmType", QRect(120, 44 + 2 * 28, 120, 22),
+    cbAlarmType = editableList(area, "cbAlarmType", QRect(120, 40 + 2 * 26, 120, 22),
                                {QStringLiteral("NM"), QStringLiteral("ST")});
 
     bStartAlarm =

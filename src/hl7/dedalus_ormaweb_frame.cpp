@@ -1,7 +1,6 @@
 #include "hl7/dedalus_ormaweb_frame.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,14 +15,12 @@ TDedalusOrmawebFrame::TDedalusOrmawebFrame(const QString& aName, QWidget* parent
     resize(1316, height());
     setPicture(QStringLiteral(":/pictures/dedalus_ormaweb.svg"));
 
-    // The port panel lies over the whole header; the receiver has no Enable.
-    pHeader->setFixedHeight(52);
-    pPort = make<QFrame>(pHeader, "pPort", QRect());
+    // The header names the instrument over its picture, as every panel's does; the port
+    // panel stands beside them. The receiver has no Enable.
+    pPort = make<QFrame>(pHeader, "pPort", QRect(276, 40, 572, 52));
     pPort->setFrameShape(QFrame::StyledPanel);
     pPort->setAutoFillBackground(true);
-    auto* headerLayout = new QHBoxLayout(pHeader);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->addWidget(pPort);
+    cbEnabled->hide();
     Label2 = make<QLabel>(pPort, "Label2", QRect(16, 13, 32, 25), QStringLiteral("Port"));
     ePort = make<QLineEdit>(pPort, "ePort", QRect(52, 13, 90, 25), QStringLiteral("5123"));
     bStart = make<QPushButton>(pPort, "bStart", QRect(156, 12, 90, 27), QStringLiteral("Start"));
@@ -45,8 +42,8 @@ TDedalusOrmawebFrame::TDedalusOrmawebFrame(const QString& aName, QWidget* parent
     eTime = newField(device, 1, QStringLiteral("Time"), "eTime");
 
     auto* parameters =
-        make<QGroupBox>(body(), "gbParameters", QRect(908, 10, 390, 400), QStringLiteral("Parameters"));
-    mParameters = make<QPlainTextEdit>(parameters, "mParameters", QRect(12, 26, 366, 362));
+        make<QGroupBox>(body(), "gbParameters", QRect(908, 10, 390, 200), QStringLiteral("Parameters"));
+    mParameters = make<QPlainTextEdit>(parameters, "mParameters", QRect(12, 26, 366, 162));
     mParameters->setReadOnly(true);
     mParameters->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 

@@ -52,7 +52,8 @@ void TeGateway7AlarmsInstrumentFrame::buildHeader() {
     eResultPort = make<QLineEdit>(pHeader, "eResultPort", QRect(444, 58, 90, 24), QStringLiteral("7501"));
     lIP = label(pHeader, "lIP", QStringLiteral("lIP"), 340, 96);
     eIP = make<QLineEdit>(pHeader, "eIP", QRect(340, 114, 194, 24), QStringLiteral("127.0.0.1"));
-    addLocalAddress(pHeader, {340, 148}, QRect(340, 166, 194, 24), QStringLiteral("Local address"));
+    // Beside the peer's address rather than under it, so the panel shows whole on a small screen.
+    addLocalAddress(pHeader, {548, 96}, QRect(548, 114, 130, 24), QStringLiteral("Local address"));
 }
 
 void TeGateway7AlarmsInstrumentFrame::buildBody() {

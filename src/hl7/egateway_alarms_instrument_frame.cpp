@@ -129,7 +129,7 @@ void TeGatewayAlarmsInstrumentFrame::buildHeader() {
     lLabel->adjustSize();
 
     RGegw = named(new QGroupBox(QStringLiteral("Version"), pHeader), "RGegw");
-    RGegw->setGeometry(280, 68, 400, 146);
+    RGegw->setGeometry(280, 62, 470, 118);
     fVersions =
         fillRadioGroup(RGegw, TeGatewayTemplates::versionCaptions(), 2, TeGatewayTemplates::kInitialVersion);
     RGegw->hide();
@@ -166,7 +166,7 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
     cbImg->hide();
 
     PAlarm = named(new QFrame(area), "PAlarm");
-    PAlarm->setGeometry(8, 164, 670, 40);
+    PAlarm->setGeometry(8, 164, 474, 40);
     bStartAlarm =
         make<QPushButton>(PAlarm, "bStartAlarm", QRect(4, 6, 150, 28), QStringLiteral("Send START ALARM"));
     bStopAlarm =
@@ -175,7 +175,7 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
         make<QPushButton>(PAlarm, "bSendParameter", QRect(320, 6, 150, 28), QStringLiteral("Send RESULT"));
 
     PDebug = named(new QFrame(area), "PDebug");
-    PDebug->setGeometry(8, 160, 670, 52);
+    PDebug->setGeometry(8, 160, 474, 52);
     rgStarted = named(new QGroupBox(QStringLiteral("Alarm Status"), PDebug), "rgStarted");
     rgStarted->setGeometry(4, 0, 150, 50);
     fAlarmStatus = fillRadioGroup(rgStarted, {QStringLiteral("Start"), QStringLiteral("Stop")}, 2, 0);
@@ -187,18 +187,19 @@ void TeGatewayAlarmsInstrumentFrame::buildBody() {
 
     GroupBoxFolder =
         named(new QGroupBox(QStringLiteral("Get Alarms/Parameters from folder"), area), "GroupBoxFolder");
-    GroupBoxFolder->setGeometry(8, 216, 640, 90);
-    EditResult = make<QLineEdit>(GroupBoxFolder, "EditResult", QRect(10, 26, 330, 24), QString());
-    btnSendAlarmDirectory = make<QPushButton>(GroupBoxFolder, "btnSendAlarmDirectory", QRect(350, 25, 90, 26),
+    // At the right, under the waveform list, so the panel stays as low as without it.
+    GroupBoxFolder->setGeometry(490, 60, 272, 112);
+    EditResult = make<QLineEdit>(GroupBoxFolder, "EditResult", QRect(10, 24, 252, 24), QString());
+    btnSendAlarmDirectory = make<QPushButton>(GroupBoxFolder, "btnSendAlarmDirectory", QRect(10, 54, 80, 26),
                                               QStringLiteral("Alarm"));
     btnSendResultDirectory = make<QPushButton>(GroupBoxFolder, "btnSendResultDirectory",
-                                               QRect(446, 25, 90, 26), QStringLiteral("Parameter"));
+                                               QRect(96, 54, 90, 26), QStringLiteral("Parameter"));
     SpeedButton1 = newSpeedButton(QStyle::SP_MediaPlay, QStringLiteral("START"), GroupBoxFolder,
-                                  "SpeedButton1", QRect(548, 24, 28, 28));
+                                  "SpeedButton1", QRect(200, 53, 28, 28));
     SpeedButton2 = newSpeedButton(QStyle::SP_MediaStop, QStringLiteral("STOP"), GroupBoxFolder,
-                                  "SpeedButton2", QRect(580, 24, 28, 28));
-    lblName = label(GroupBoxFolder, "lblName", QStringLiteral("-"), 10, 60);
-    lblName->resize(620, 20);
+                                  "SpeedButton2", QRect(232, 53, 28, 28));
+    lblName = label(GroupBoxFolder, "lblName", QStringLiteral("-"), 10, 86);
+    lblName->resize(252, 20);
     QFont bold = lblName->font();
     bold.setBold(true);
     lblName->setFont(bold);

@@ -74,23 +74,24 @@ void TExpriviaInstrumentFrame::buildBody() {
     QWidget* area = body();
     Directory = label(area, "Directory", QStringLiteral("Directory"), 12, 16);
     eDir = make<QLineEdit>(area, "eDir", QRect(100, 12, 460, 24), TExpriviaSettings::logFolder());
-    Label1 = label(area, "Label1", QStringLiteral("Data"), 12, 48);
-    edDate = make<QLineEdit>(area, "edDate", QRect(100, 44, 120, 24), QString());
+    // Rows close together, so the panel shows whole on a small screen.
+    Label1 = label(area, "Label1", QStringLiteral("Data"), 12, 46);
+    edDate = make<QLineEdit>(area, "edDate", QRect(100, 42, 120, 24), QString());
 
     rgTipo = named(new QGroupBox(QStringLiteral("Alarm Status"), area), "rgTipo");
-    rgTipo->setGeometry(8, 80, 470, 52);
+    rgTipo->setGeometry(8, 72, 470, 52);
     fTipo = fillRadioGroup(rgTipo, TExpriviaLog::families(), 1);
     rgOutput = named(new QGroupBox(QStringLiteral("Output"), area), "rgOutput");
-    rgOutput->setGeometry(490, 80, 170, 52);
+    rgOutput->setGeometry(490, 72, 170, 52);
     fOutput = fillRadioGroup(rgOutput, {QStringLiteral("TCP"), QStringLiteral("FILE")}, 0);
 
-    Label3 = label(area, "Label3", QStringLiteral("Salva qui"), 12, 150);
-    eSalva = make<QLineEdit>(area, "eSalva", QRect(100, 146, 460, 24), TExpriviaSettings::outputFolder());
+    Label3 = label(area, "Label3", QStringLiteral("Salva qui"), 12, 138);
+    eSalva = make<QLineEdit>(area, "eSalva", QRect(100, 134, 460, 24), TExpriviaSettings::outputFolder());
 
     bSend = named(new QPushButton(QStringLiteral("Invio"), area), "bSend");
-    bSend->setGeometry(100, 186, 100, 28);
+    bSend->setGeometry(100, 166, 100, 28);
     bStop = named(new QPushButton(QStringLiteral("Stop"), area), "bStop");
-    bStop->setGeometry(210, 186, 100, 28);
+    bStop->setGeometry(210, 166, 100, 28);
 }
 
 void TExpriviaInstrumentFrame::cbEnabledClick() {

@@ -142,20 +142,16 @@ void TPagerGatewayInstrumentFrame::buildStatus() {
 
 void TPagerGatewayInstrumentFrame::buildBody() {
     QWidget* area = body();
-    const int y = captionedEdits(area,
-                                 {
-                                     {&lBed, &eBed, "BED NAME", "lBed", "eBed", "IPS4"},
-                                     {&lName, &eName, "NAME", "lName", "eName", "SELO PRAN"},
-                                     {&lPatID, &ePatID, "PAT ID", "lPatID", "ePatID", "12345"},
-                                     {&lAlarm, &eAlarm, "ALARM", "lAlarm", "eAlarm", "Asystole"},
-                                     {&lBedID, &eBedID, "BED ID", "lBedID", "eBedID", "542621195"},
-                                     {&lDep, &eDep, "DEPARTMENT", "lDep", "eDep", ""},
-                                 },
-                                 12, 8, 110, 160, 28);
-    lStatus = label(area, "lStatus", QStringLiteral("STATUS CODE"), 12, y + 4);
-    cStatus = named(new QComboBox(area), "cStatus");
-    cStatus->addItems(TPagerProtocol::statusEntries());
-    cStatus->setGeometry(110, y, 160, 24);
+    captionedEdits(area,
+                   {
+                       {&lBed, &eBed, "BED NAME", "lBed", "eBed", "IPS4"},
+                       {&lName, &eName, "NAME", "lName", "eName", "SELO PRAN"},
+                       {&lPatID, &ePatID, "PAT ID", "lPatID", "ePatID", "12345"},
+                       {&lAlarm, &eAlarm, "ALARM", "lAlarm", "eAlarm", "Asystole"},
+                       {&lBedID, &eBedID, "BED ID", "lBedID", "eBedID", "542621195"},
+                       {&lDep, &eDep, "DEPARTMENT", "lDep", "eDep", ""},
+                   },
+                   12, 8, 110, 160, 26);
 
     rbStart = named(new QRadioButton(QStringLiteral("Start")), "rbStart");
     rbStop = named(new QRadioButton(QStringLiteral("Stop")), "rbStop");
@@ -172,12 +168,17 @@ void TPagerGatewayInstrumentFrame::buildBody() {
     AutoAlarm = newBox<QCheckBox>(QStringLiteral("Send automatic Alarm"), area, "AutoAlarm", 492, 8, false);
     AutoHeartBeat =
         newBox<QCheckBox>(QStringLiteral("Send automatic HeartBeat"), area, "AutoHeartBeat", 492, 34, false);
-    lSec = label(area, "lSec", QStringLiteral("Sec automatic"), 492, 68);
-    Sec = make<QLineEdit>(area, "Sec", QRect(600, 64, 60, 24), QStringLiteral("30"));
-    lMaxBed = label(area, "lMaxBed", QStringLiteral("Max Beds"), 492, 100);
-    MaxBed = make<QLineEdit>(area, "MaxBed", QRect(600, 96, 60, 24), QStringLiteral("8"));
-    lBedNum = label(area, "lBedNum", QStringLiteral("lBedNum"), 492, 132);
-    EditBed = make<QLineEdit>(area, "EditBed", QRect(600, 128, 60, 24), QString());
+    lSec = label(area, "lSec", QStringLiteral("Sec automatic"), 492, 60);
+    Sec = make<QLineEdit>(area, "Sec", QRect(600, 56, 60, 24), QStringLiteral("30"));
+    lMaxBed = label(area, "lMaxBed", QStringLiteral("Max Beds"), 492, 88);
+    MaxBed = make<QLineEdit>(area, "MaxBed", QRect(600, 84, 60, 24), QStringLiteral("8"));
+    lBedNum = label(area, "lBedNum", QStringLiteral("lBedNum"), 492, 116);
+    EditBed = make<QLineEdit>(area, "EditBed", QRect(600, 112, 60, 24), QString());
+    // At the right, under the automatic sends, so the panel shows whole on a small screen.
+    lStatus = label(area, "lStatus", QStringLiteral("STATUS CODE"), 492, 148);
+    cStatus = named(new QComboBox(area), "cStatus");
+    cStatus->addItems(TPagerProtocol::statusEntries());
+    cStatus->setGeometry(600, 144, 160, 24);
 
     // The controls the settings file keeps are shown in bold.
     for (QWidget* control :

@@ -87,17 +87,19 @@ TRecorderInstrumentFrame::TRecorderInstrumentFrame(const QString& aName, QWidget
     lPort = label(body(), "lPort", QStringLiteral("Listen on port"), 16, 16);
     ePort = make<QLineEdit>(body(), "ePort", QRect(150, 12, 90, 24), QString::number(kDefaultPort));
     addLocalAddress(body(), {260, 16}, QRect(320, 12, 150, 24));
-    lTargetAddress = label(body(), "lTargetAddress", QStringLiteral("Target address"), 16, 50);
+    lTargetAddress = label(body(), "lTargetAddress", QStringLiteral("Target address"), 16, 46);
     eTargetAddress =
-        make<QLineEdit>(body(), "eTargetAddress", QRect(150, 46, 200, 24), QStringLiteral("127.0.0.1"));
-    lTargetPort = label(body(), "lTargetPort", QStringLiteral("Target port"), 16, 84);
-    eTargetPort = make<QLineEdit>(body(), "eTargetPort", QRect(150, 80, 90, 24), QStringLiteral("5020"));
-    lRecording = label(body(), "lRecording", QStringLiteral("Recording"), 16, 118);
+        make<QLineEdit>(body(), "eTargetAddress", QRect(150, 42, 200, 24), QStringLiteral("127.0.0.1"));
+    lTargetPort = label(body(), "lTargetPort", QStringLiteral("Target port"), 370, 46);
+    eTargetPort = make<QLineEdit>(body(), "eTargetPort", QRect(450, 42, 90, 24), QStringLiteral("5020"));
+    lRecording = label(body(), "lRecording", QStringLiteral("Recording"), 16, 76);
     eRecording =
-        make<QLineEdit>(body(), "eRecording", QRect(150, 114, 400, 24), QStringLiteral("recording.jsonl"));
-    bOpenPort = make<QPushButton>(body(), "bOpenPort", QRect(150, 152, 90, 27), QStringLiteral("Open port"));
+        make<QLineEdit>(body(), "eRecording", QRect(150, 72, 400, 24), QStringLiteral("recording.jsonl"));
+    bRecording = fileButton(body(), "bRecording", eRecording, QStringLiteral("Recording"),
+                            QStringLiteral("Recordings (*.jsonl);;All files (*)"));
+    bOpenPort = make<QPushButton>(body(), "bOpenPort", QRect(150, 106, 90, 27), QStringLiteral("Open port"));
     bClosePort =
-        make<QPushButton>(body(), "bClosePort", QRect(250, 152, 90, 27), QStringLiteral("Close port"));
+        make<QPushButton>(body(), "bClosePort", QRect(250, 106, 90, 27), QStringLiteral("Close port"));
 
     fValues.watch(this, {eTargetAddress, eTargetPort});
     fListener.setButtons(bOpenPort, bClosePort);

@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class TFaultsBox;
 class TTcpConnection;
 
@@ -52,6 +53,7 @@ private:
     QLineEdit* eTargetPort;
     QLabel* lRecording;
     QLineEdit* eRecording;
+    QToolButton* bRecording;
     QPushButton* bOpenPort;
     QPushButton* bClosePort;
     TFaultsBox* fFaults = nullptr;

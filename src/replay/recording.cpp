@@ -1,6 +1,8 @@
 #include "replay/recording.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,7 +103,10 @@ QByteArray TRecordingEvent::toJsonLine() const {
 TRecording TRecording::read(const QString& aPath, qint64 aMaxBytes) {
     QFile file(aPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw TIOError(QStringLiteral("cannot read recording %1: %2").arg(aPath, file.errorString()));
+        // The full path: a relative name alone does not say which folder was looked in.
+        throw TIOError(
+            QStringLiteral("cannot read recording %1: %2")
+                .arg(QDir::toNativeSeparators(QFileInfo(aPath).absoluteFilePath()), file.errorString()));
     return read(file, aMaxBytes);
 }
 

@@ -37,13 +37,16 @@ TReplayInstrumentFrame::TReplayInstrumentFrame(const QString& aName, QWidget* pa
                 {.fallbackPort = kDefaultPort, .ipv6 = true, .stop = TListener::TStop::CloseConnections}) {
     setPicture(QStringLiteral(":/pictures/replay.svg"));
 
+    // Two columns, so the panel shows whole on a small screen.
     QWidget* area = body();
     lRecording = label(area, "lRecording", QStringLiteral("Recording"), 16, 16);
     eRecording =
-        make<QLineEdit>(area, "eRecording", QRect(150, 12, 400, 24), QStringLiteral("recording.jsonl"));
+        make<QLineEdit>(area, "eRecording", QRect(150, 12, 300, 24), QStringLiteral("recording.jsonl"));
+    bRecording = fileButton(area, "bRecording", eRecording, QStringLiteral("Recording"),
+                            QStringLiteral("Recordings (*.jsonl);;All files (*)"));
 
     rgRole = named(new QGroupBox(QStringLiteral("Role of the device"), area), "rgRole");
-    rgRole->setGeometry(16, 44, 260, 52);
+    rgRole->setGeometry(16, 40, 260, 48);
     fRole = new QButtonGroup(rgRole);
     auto* roles = new QGridLayout(rgRole);
     roles->setContentsMargins(8, 4, 8, 4);
@@ -54,40 +57,44 @@ TReplayInstrumentFrame::TReplayInstrumentFrame(const QString& aName, QWidget* pa
         roles->addWidget(radio, 0, id);
     }
     fRole->button(kServer)->setChecked(true);
-
-    lPort = label(area, "lPort", QStringLiteral("Listen on port"), 16, 110);
-    ePort = make<QLineEdit>(area, "ePort", QRect(150, 106, 90, 24), QString::number(kDefaultPort));
-    // Where the server role listens and the client role connects from.
-    addLocalAddress(area, {260, 110}, QRect(320, 106, 150, 24));
-    lPeerAddress = label(area, "lPeerAddress", QStringLiteral("Peer address"), 16, 144);
-    ePeerAddress =
-        make<QLineEdit>(area, "ePeerAddress", QRect(150, 140, 200, 24), QStringLiteral("127.0.0.1"));
-    lPeerPort = label(area, "lPeerPort", QStringLiteral("Peer port"), 370, 144);
-    ePeerPort = make<QLineEdit>(area, "ePeerPort", QRect(450, 140, 90, 24), QStringLiteral("7500"));
-    lSpeed = label(area, "lSpeed", QStringLiteral("Speed"), 16, 178);
-    eSpeed = make<QLineEdit>(area, "eSpeed", QRect(150, 174, 60, 24), QStringLiteral("1"));
-    cbLoop = make<QCheckBox>(area, "cbLoop", at(230, 176), QStringLiteral("Loop"));
-
-    lFallback = label(area, "lFallback", QStringLiteral("No recorded answer"), 16, 212);
-    cbFallback = make<QComboBox>(area, "cbFallback", QRect(150, 208, 140, 24));
-    cbFallback->addItems(
-        {QStringLiteral("Silence"), QStringLiteral("Close"), QStringLiteral("Fixed answer")});
-    lFixedAnswer = label(area, "lFixedAnswer", QStringLiteral("Fixed answer"), 16, 246);
-    eFixedAnswer = make<QLineEdit>(area, "eFixedAnswer", QRect(150, 242, 400, 24), QString());
-    lFraming = label(area, "lFraming", QStringLiteral("Framing"), 16, 280);
-    cbFraming = make<QComboBox>(area, "cbFraming", QRect(150, 276, 200, 24));
+    lSpeed = label(area, "lSpeed", QStringLiteral("Speed"), 300, 46);
+    eSpeed = make<QLineEdit>(area, "eSpeed", QRect(360, 42, 60, 24), QStringLiteral("1"));
+    cbLoop = make<QCheckBox>(area, "cbLoop", at(440, 44), QStringLiteral("Loop"));
+    lFraming = label(area, "lFraming", QStringLiteral("Framing"), 300, 72);
+    cbFraming = make<QComboBox>(area, "cbFraming", QRect(360, 68, 190, 24));
     cbFraming->addItem(QLatin1String(kFromRecording));
     cbFraming->addItems(TReplayFraming::names());
 
-    bStart = make<QPushButton>(area, "bStart", QRect(150, 316, 90, 27), QStringLiteral("Start"));
-    bStop = make<QPushButton>(area, "bStop", QRect(250, 316, 90, 27), QStringLiteral("Stop"));
+    lPort = label(area, "lPort", QStringLiteral("Listen on port"), 16, 100);
+    ePort = make<QLineEdit>(area, "ePort", QRect(150, 96, 90, 24), QString::number(kDefaultPort));
+    // Where the server role listens and the client role connects from.
+    addLocalAddress(area, {260, 100}, QRect(320, 96, 150, 24));
+    lPeerAddress = label(area, "lPeerAddress", QStringLiteral("Peer address"), 16, 128);
+    ePeerAddress =
+        make<QLineEdit>(area, "ePeerAddress", QRect(150, 124, 200, 24), QStringLiteral("127.0.0.1"));
+    lPeerPort = label(area, "lPeerPort", QStringLiteral("Peer port"), 370, 128);
+    ePeerPort = make<QLineEdit>(area, "ePeerPort", QRect(450, 124, 90, 24), QStringLiteral("7500"));
+
+    lFallback = label(area, "lFallback", QStringLiteral("No recorded answer"), 16, 156);
+    cbFallback = make<QComboBox>(area, "cbFallback", QRect(150, 152, 140, 24));
+    cbFallback->addItems(
+        {QStringLiteral("Silence"), QStringLiteral("Close"), QStringLiteral("Fixed answer")});
+    lFixedAnswer = label(area, "lFixedAnswer", QStringLiteral("Fixed answer"), 300, 156);
+    eFixedAnswer = make<QLineEdit>(area, "eFixedAnswer", QRect(380, 152, 250, 24), QString());
+
+    // Beside the recording they play.
+    bStart = make<QPushButton>(area, "bStart", QRect(496, 10, 90, 27), QStringLiteral("Start"));
+    bStop = make<QPushButton>(area, "bStop", QRect(592, 10, 90, 27), QStringLiteral("Stop"));
     bStop->setEnabled(false);
 
     fValues.watch(this, {cbFallback, eFixedAnswer});
     fListener.serve([this](TTcpConnection& aConnection) { serve(aConnection); });
     // The client role leaves the listener out of use: it claims no port.
     inUseWhile(fListener.server(), [this] { return serverRole(); });
-    connect(fRole, &QButtonGroup::idToggled, this, [this] { recheckSharedPorts(); });
+    connect(fRole, &QButtonGroup::idToggled, this, [this] {
+        showRole();
+        recheckSharedPorts();
+    });
 
     onEvent(bStart, &QPushButton::clicked, [this] { bStartClick(); });
     onEvent(bStop, &QPushButton::clicked, [this] { bStopClick(); });
@@ -104,6 +111,13 @@ TReplayInstrumentFrame::TValues TReplayInstrumentFrame::readValues() const {
     values.fixedAnswer = unescape(eFixedAnswer->text());
     values.framing = fFraming;
     return values;
+}
+
+void TReplayInstrumentFrame::showRole() {
+    // What only a listener uses is out of reach in the client role.
+    for (QWidget* serverOnly :
+         std::initializer_list<QWidget*>{lPort, ePort, lFallback, cbFallback, lFixedAnswer, eFixedAnswer})
+        serverOnly->setEnabled(serverRole());
 }
 
 bool TReplayInstrumentFrame::serverRole() const {

@@ -15,6 +15,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class TClientChannel;
 class TReplayClient;
 class TTcpConnection;
@@ -55,6 +56,8 @@ private:
     TFraming framingFor(const QList<TRecordingEvent>& aEvents) const;
     void startClients(const TRecording& aRecording);
     void stopClients();
+    // Enables the fields of the role chosen.
+    void showRole();
     // One accepted connection, on its own thread.
     void serve(TTcpConnection& aConnection);
     void answer(TTcpConnection& aConnection, const TValues& aValues, const TReplayConversation& aConversation,
@@ -63,6 +66,7 @@ private:
 
     QLabel* lRecording;
     QLineEdit* eRecording;
+    QToolButton* bRecording;
     QGroupBox* rgRole;
     QButtonGroup* fRole;
     QLabel* lPort;

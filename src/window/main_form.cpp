@@ -358,12 +358,18 @@ void TMainForm::arrangePanels() {
                        frame + (all.size() > 1 ? tbPanels->sizeHint().height() : 0));
     const TWindowLayout::TPlan plan =
         TWindowLayout::plan(spTraffic->size(), sizes, chrome, trafficMinHeight());
+    // The area is no wider than its panels, so its scroll bar stands at the panel's edge
+    // rather than across an empty stretch.
+    sbInstrumentArea->setMaximumWidth(all.isEmpty() ? QWIDGETSIZE_MAX
+                                                    : TWindowLayout::contentWidth(sizes, plan.tabs) +
+                                                          chrome.width() - deviceList);
     const Qt::Orientation orientation = plan.beside ? Qt::Horizontal : Qt::Vertical;
     if (spTraffic->orientation() != orientation) spTraffic->setOrientation(orientation);
     fTabbed = plan.tabs;
     const int current = tbPanels->currentIndex();
     for (int i = 0; i < all.size(); ++i) all[i]->setVisible(!fTabbed || i == current || current < 0);
-    const int total = plan.beside ? spTraffic->width() : spTraffic->height();
+    // The handle between the two takes its share: without it, the area would come short by it.
+    const int total = (plan.beside ? spTraffic->width() : spTraffic->height()) - spTraffic->handleWidth();
     const int chosen = fTrafficShare[plan.beside ? 1 : 0];
     const int traffic = chosen > 0 ? std::min(chosen, total / 4 * 3) : total - plan.area;
     const QList<int> sizesWanted{total - traffic, traffic};

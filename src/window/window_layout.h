@@ -25,6 +25,8 @@ public:
     // instrument area adds around a panel (frame, scroll bars, tabs); aTrafficMin: the
     // traffic pane's height when it lies under the area.
     static TPlan plan(QSize aRoom, const QList<QSize>& aPanels, QSize aChrome, int aTrafficMin);
+    // The width the panels take: side by side, or the widest when one shows at a time.
+    static int contentWidth(const QList<QSize>& aPanels, bool aTabs);
     // A window's frame moved and shrunk, as little as needed, to lie on the screen's free area.
     static QRect fitted(QRect aFrame, QRect aAvailable);
 };

@@ -101,7 +101,7 @@ TEST(InstrumentFrame, BodyGrowsToShowItsControlsWholeWithoutAScrollBarOfItsOwn) 
     QTest::mouseClick(frame.findChild<QCheckBox*>("cbEnabled"), Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_GE(frame.bodyArea()->minimumSizeHint().height(), 920);
-    EXPECT_GE(frame.minimumSizeHint().height(), 224 + 920);
+    EXPECT_GE(frame.minimumSizeHint().height(), frame.findChild<QWidget*>("pHeader")->height() + 920);
     EXPECT_EQ(frame.wholeSize().width(), 690);
     EXPECT_TRUE(frame.findChildren<QScrollArea*>().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -50,9 +51,13 @@ protected:
 
 }  // namespace
 
-TEST_F(DedalusOrmawebPanel, PortPanelCoversTheHeaderAndTheDisplayStartsEmpty) {
+TEST_F(DedalusOrmawebPanel, TheHeaderNamesTheInstrumentBesideThePortPanelAndTheDisplayStartsEmpty) {
     EXPECT_EQ(panel->width(), 1316);
-    EXPECT_EQ(control<QFrame>("pPort")->geometry(), control<QFrame>("pHeader")->rect());
+    auto* name = control<QLabel>("lInstrumentName");
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), "Dedalus Ormaweb");
+    EXPECT_FALSE(control<QFrame>("pPort")->geometry().intersects(name->geometry()));
+    EXPECT_TRUE(control<QFrame>("pHeader")->rect().contains(control<QFrame>("pPort")->geometry()));
     EXPECT_TRUE(control<QFrame>("pBody")->isVisible());
     EXPECT_EQ(control<QLabel>("Label2")->text(), "Port");
     EXPECT_EQ(control<QLineEdit>("ePort")->text(), "5123");

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/frame_factory.h"
 #include "core/client_channel.h"
@@ -15,6 +16,7 @@
 #include "fake_client.h"
 #include "fake_server.h"
 #include "panel_test.h"
+#include "platform/dialogs.h"
 #include "platform/native_socket.h"
 #include "platform/socket_port.h"
 #include "recording_dialogs.h"
@@ -496,3 +498,31 @@ TEST_F(RecordReplay, AClientReplayWaitsForTheGreetingThePeerSentFirst) {
 }
 
 }  // namespace
+
+TEST_F(RecordReplay, BothPanelsPickTheRecordingThroughTheDialogsAndTheClientRoleLocksTheServerFields) {
+    setTicked("cbEnabled", true);
+    TReplayInstrumentFrame replayPanel(QStringLiteral("Replay"));
+    replayPanel.show();
+    clickButton(&replayPanel, "cbEnabled");
+    // The automation's file action answers the picker as a user would.
+    for (QWidget* each : {static_cast<QWidget*>(panel.get()), static_cast<QWidget*>(&replayPanel)}) {
+        TDialogs::current().answerNextFile(recordingPath());
+        clickButton(each, "bRecording");
+        EXPECT_EQ(each->findChild<QLineEdit*>("eRecording")->text(), recordingPath());
+    }
+    // Cancelled, the box keeps its text.
+    TDialogs::current().answerNextFile(QString());
+    clickButton(&replayPanel, "bRecording");
+    EXPECT_EQ(replayPanel.findChild<QLineEdit*>("eRecording")->text(), recordingPath());
+
+    for (const char* role : {"Client", "Server"}) {
+        for (auto* radio : replayPanel.findChildren<QRadioButton*>())
+            if (radio->text() == QLatin1String(role)) radio->click();
+        const bool server = QLatin1String(role) == QLatin1String("Server");
+        for (const char* name : {"ePort", "cbFallback", "eFixedAnswer"})
+            EXPECT_EQ(replayPanel.findChild<QWidget*>(QLatin1String(name))->isEnabled(), server)
+                << role << name;
+        for (const char* name : {"ePeerAddress", "ePeerPort", "eSpeed", "eLocalAddress", "eRecording"})
+            EXPECT_TRUE(replayPanel.findChild<QWidget*>(QLatin1String(name))->isEnabled()) << role << name;
+    }
+}

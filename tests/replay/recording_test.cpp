@@ -205,5 +205,14 @@ TEST(Recording, APipeIsReadAsTheStreamItIsWithinTheBound) {
 TEST(Recording, AFileThatCannotBeReadIsAnIOErrorNamingIt) {
     TTempWorkingFolder folder;
     EXPECT_THROW(TRecording::read(folder.filePath("missing.jsonl")), TIOError);
+    // A bare name is told with the folder it was looked for in.
+    try {
+        TRecording::read("recording.jsonl");
+        ADD_FAILURE() << "read a missing recording";
+    } catch (const TIOError& error) {
+        const QString path = QDir::toNativeSeparators(QDir::current().filePath("recording.jsonl"));
+        EXPECT_TRUE(error.text().startsWith("cannot read recording " + path + ": "))
+            << error.text().toStdString();
+    }
     EXPECT_THROW(TRecordingWriter(folder.filePath("no/such/folder/r.jsonl")), TIOError);
 }

@@ -417,6 +417,8 @@ TEST(WindowLayout, TrafficBesideWhenItKeepsItsWidthTabsWhenPanelsDoNotFit) {
         {{1900, 1000}, {{770, 900}, {770, 600}}, false, false, 700},
         // Too wide for the row: one at a time.
         {{1300, 700}, {{690, 500}, {690, 400}}, false, true, 467},
+        // One at a time on a wide screen: the traffic takes the width beside the one shown.
+        {{1900, 1000}, {{690, 500}, {770, 400}, {690, 400}}, true, true, 790},
         // A small screen: the traffic gives up its rows down to a third.
         {{1300, 600}, {{690, 700}}, false, false, 400},
         // Nothing loaded: the traffic keeps its rows.
