@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -97,16 +98,18 @@ inline int captionedEdits(QWidget* parent, std::initializer_list<TCaptionedEdit>
 
 // A "\u2026" button right beside the box that picks a file for it through the dialogs, so
 // the automation's `file` action answers it; cancelling leaves the box as it was.
-inline QToolButton* fileButton(QWidget* parent, const char* name, QLineEdit* box, const QString& caption,
-                               const QString& filter) {
+inline QToolButton* fileButton(QWidget* parent, const char* name, QLineEdit* box, TFileDialogKind kind,
+                               const QString& caption, const QString& filter) {
     auto* button =
         make<QToolButton>(parent, name, QRect(box->geometry().right() + 5, box->y(), 28, box->height()));
     button->setText(QStringLiteral("\u2026"));
     button->setToolTip(caption);
-    QObject::connect(button, &QToolButton::clicked, box, [box, caption, filter] {
+    QObject::connect(button, &QToolButton::clicked, box, [box, kind, caption, filter] {
         const QString folder = QFileInfo(box->text().trimmed()).absolutePath();
-        const QString path = TDialogs::current().chooseFile(caption, folder, filter);
-        if (!path.isEmpty()) box->setText(path);
+        TDialogs::current().chooseFile(kind, caption, folder, filter,
+                                       [box = QPointer<QLineEdit>(box)](const QString& path) {
+                                           if (box && !path.isEmpty()) box->setText(path);
+                                       });
     });
     return button;
 }

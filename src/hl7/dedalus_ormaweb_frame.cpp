@@ -86,7 +86,8 @@ void TDedalusOrmawebFrame::ParseMessage(const QString& aMessage) {
     const TDedalusObservation shown = TDedalusOrmawebProtocol::ParseMessage(aMessage);
     qint64 bytes = 0;
     for (const QString& line : shown.parameters) bytes += line.size() * qint64(sizeof(QChar));
-    onUiThread(this, [this, shown] { showObservation(shown); }, bytes);
+    onUiThread(
+        this, [this, shown] { showObservation(shown); }, bytes);
 }
 
 void TDedalusOrmawebFrame::showObservation(const TDedalusObservation& aShown) {

@@ -36,8 +36,8 @@ QDir folderOf(const QString& folderText) {
 }  // namespace
 
 QStringList TPagerAlarmFolder::list(const QString& folderText) {
-    return folderOf(folderText).entryList({QStringLiteral("ALARM*.xml")}, QDir::Files,
-                                          QDir::Name | QDir::IgnoreCase);
+    return folderOf(folderText)
+        .entryList({QStringLiteral("ALARM*.xml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 bool TPagerAlarmFolder::exists(const QString& folderText) {

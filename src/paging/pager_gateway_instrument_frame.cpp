@@ -35,8 +35,8 @@ constexpr qsizetype kMaxAlarms = 5000;
 
 const QString kHttp = QStringLiteral("MemoHttp");
 const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
-const QString kWaitsForScan =
-    QStringLiteral("Automatic alarms start after the alarm folder is scanned: enable the panel in folder mode");
+const QString kWaitsForScan = QStringLiteral(
+    "Automatic alarms start after the alarm folder is scanned: enable the panel in folder mode");
 
 template <class Box>
 Box* newBox(const QString& caption, QWidget* parent, const char* name, int x, int y, bool checked) {

@@ -95,8 +95,9 @@ TRecorderInstrumentFrame::TRecorderInstrumentFrame(const QString& aName, QWidget
     lRecording = label(body(), "lRecording", QStringLiteral("Recording"), 16, 76);
     eRecording =
         make<QLineEdit>(body(), "eRecording", QRect(150, 72, 400, 24), QStringLiteral("recording.jsonl"));
-    bRecording = fileButton(body(), "bRecording", eRecording, QStringLiteral("Recording"),
-                            QStringLiteral("Recordings (*.jsonl);;All files (*)"));
+    bRecording =
+        fileButton(body(), "bRecording", eRecording, TFileDialogKind::Save, QStringLiteral("Recording"),
+                   QStringLiteral("Recordings (*.jsonl);;All files (*)"));
     bOpenPort = make<QPushButton>(body(), "bOpenPort", QRect(150, 106, 90, 27), QStringLiteral("Open port"));
     bClosePort =
         make<QPushButton>(body(), "bClosePort", QRect(250, 106, 90, 27), QStringLiteral("Close port"));

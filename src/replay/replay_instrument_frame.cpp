@@ -42,8 +42,9 @@ TReplayInstrumentFrame::TReplayInstrumentFrame(const QString& aName, QWidget* pa
     lRecording = label(area, "lRecording", QStringLiteral("Recording"), 16, 16);
     eRecording =
         make<QLineEdit>(area, "eRecording", QRect(150, 12, 300, 24), QStringLiteral("recording.jsonl"));
-    bRecording = fileButton(area, "bRecording", eRecording, QStringLiteral("Recording"),
-                            QStringLiteral("Recordings (*.jsonl);;All files (*)"));
+    bRecording =
+        fileButton(area, "bRecording", eRecording, TFileDialogKind::Open, QStringLiteral("Recording"),
+                   QStringLiteral("Recordings (*.jsonl);;All files (*)"));
 
     rgRole = named(new QGroupBox(QStringLiteral("Role of the device"), area), "rgRole");
     rgRole->setGeometry(16, 40, 260, 48);

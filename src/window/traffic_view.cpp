@@ -283,8 +283,8 @@ void TTrafficView::copySelection() const {
 
 void TTrafficView::save() {
     QPointer<TTrafficView> self(this);
-    TDialogs::current().chooseFile(TFileDialogKind::Save, QStringLiteral("Save the traffic as text"), QString(),
-                                   QStringLiteral("Text files (*.txt);;All files (*)"),
+    TDialogs::current().chooseFile(TFileDialogKind::Save, QStringLiteral("Save the traffic as text"),
+                                   QString(), QStringLiteral("Text files (*.txt);;All files (*)"),
                                    [self](const QString& path) {
                                        if (self && !path.isEmpty()) self->saveTo(path);
                                    });

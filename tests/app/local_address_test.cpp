@@ -125,7 +125,8 @@ TEST_F(PumpsAtTheirOwnAddresses, ThePortWarningWeighsTheAddresses) {
         {"127.0.0.2", "", true},
         {"", "", true},
     };
-    const QString warning = "Warning: port 5020 is also the port of BDAlarisInfusionPump (BD Alaris Infusion Pump)";
+    const QString warning =
+        "Warning: port 5020 is also the port of BDAlarisInfusionPump (BD Alaris Infusion Pump)";
     // The panel whose address changes says so, as the one loaded second does.
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " / " + c.second);

@@ -112,7 +112,8 @@ TEST_F(DedalusOrmawebPanel, AMessageOfManySegmentsListsItsFirstParametersAndThei
     ASSERT_TRUE(client.connectTo(start()));
     const qsizetype shownLines = TDedalusOrmawebProtocol::kShownParameters;
     QByteArray message = kExample.left(kExample.indexOf("OBX"));
-    for (qsizetype i = 0; i < shownLines + 20; ++i) message += "OBX|1|NM|P" + QByteArray::number(i) + "||1|u|\r";
+    for (qsizetype i = 0; i < shownLines + 20; ++i)
+        message += "OBX|1|NM|P" + QByteArray::number(i) + "||1|u|\r";
     message += "\x1c\r";
     EXPECT_EQ(ask(client, message), kAck);
     ASSERT_TRUE(waitUntil([&] { return !control<QPlainTextEdit>("mParameters")->toPlainText().isEmpty(); }));

@@ -600,7 +600,8 @@ TEST_F(PagerPanelTest, AutomaticAlarmsThatCannotStartSaySo) {
     box("CheckBoxAlarm")->setChecked(true);
     box("AutoAlarm")->setChecked(true);
     EXPECT_FALSE(timer("TimerAlarm")->isActive());
-    EXPECT_TRUE(label("labelAuto").contains("after the alarm folder is scanned")) << label("labelAuto").toStdString();
+    EXPECT_TRUE(label("labelAuto").contains("after the alarm folder is scanned"))
+        << label("labelAuto").toStdString();
     box("AutoAlarm")->setChecked(false);
     EXPECT_EQ(label("labelAuto"), "");
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();

@@ -506,12 +506,12 @@ TEST_F(RecordReplay, BothPanelsPickTheRecordingThroughTheDialogsAndTheClientRole
     clickButton(&replayPanel, "cbEnabled");
     // The automation's file action answers the picker as a user would.
     for (QWidget* each : {static_cast<QWidget*>(panel.get()), static_cast<QWidget*>(&replayPanel)}) {
-        TDialogs::current().answerNextFile(recordingPath());
+        TDialogs::current().answerFile(recordingPath());
         clickButton(each, "bRecording");
         EXPECT_EQ(each->findChild<QLineEdit*>("eRecording")->text(), recordingPath());
     }
     // Cancelled, the box keeps its text.
-    TDialogs::current().answerNextFile(QString());
+    TDialogs::current().answerFile(QString());
     clickButton(&replayPanel, "bRecording");
     EXPECT_EQ(replayPanel.findChild<QLineEdit*>("eRecording")->text(), recordingPath());
 

@@ -182,7 +182,8 @@ TEST(Recording, APipeIsReadAsTheStreamItIsWithinTheBound) {
     const Case cases[] = {
         {3 * (1 + TRecording::kReadCost), QStringLiteral("3 events")},
         {3 * (1 + TRecording::kReadCost) - 1,
-         QStringLiteral("line 3: the recording passes its bound of %1 bytes").arg(3 * (1 + TRecording::kReadCost) - 1)},
+         QStringLiteral("line 3: the recording passes its bound of %1 bytes")
+             .arg(3 * (1 + TRecording::kReadCost) - 1)},
     };
     for (const Case& c : cases) {
         int ends[2];
