@@ -315,6 +315,17 @@ class FloodingMiddleware:
         self.server.close()
 
 
+def watched(run, load, control=False):
+    """Runs load while a Watch samples run and probes its pump; closes run and returns the watch."""
+    try:
+        watch = Watch(run, run.port, run.control if control else None)
+        load()
+        watch.stop()
+    finally:
+        run.close()
+    return watch
+
+
 class Watch:
     """While it runs: the peak VmRSS of a process, a pump's reply times and, through the
     control API, how long the UI thread takes to run an action."""
@@ -571,55 +582,33 @@ class Bench:
         self.add(f"{sent >> 20} MiB of random bytes to a pump: peak RSS", "tessaly", max(watch.rss), "MB")
         for name, listener in (("Axis", AXIS), ("WebAlarm server", WEBALARM)):
             run = Tessaly(self, pumps=1, control=True, listeners=[listener])
-            try:
-                watch = Watch(run, run.port, run.control)
-                time.sleep(0.5)
-                sent = flood(run.listeners[listener[0]], 100 << 20)
-                time.sleep(0.5)
-                watch.stop()
-            finally:
-                run.close()
-            label = f"{sent >> 20} MiB to {name}"
-            self.add(f"{label}: slowest reply of another pump", "tessaly", max(watch.replies), "ms")
+            sent = []
+            watch = watched(run, lambda: (time.sleep(0.5), sent.append(flood(run.listeners[listener[0]], 100 << 20)),
+                                          time.sleep(0.5)), control=True)
+            label = f"{sent[0] >> 20} MiB to {name}"
+            self.add_flood(label, watch, "slowest reply of another pump")
             self.add(f"{label}: longest UI-thread stall", "tessaly", max(watch.stalls), "ms")
-            self.add(f"{label}: peak RSS", "tessaly", max(watch.rss), "MB")
-        blast = Tessaly(self, pumps=1, listeners=[AXIS])
-        try:
-            watch = Watch(blast, blast.port)
-            flood(blast.listeners["Axis"], 0, connections=10, seconds=3 if self.quick else 10)
-            watch.stop()
-        finally:
-            blast.close()
         seconds = 3 if self.quick else 10
-        self.add(f"{seconds} s Axis blast on 10 connections: peak RSS", "tessaly", max(watch.rss), "MB")
-        self.add(f"{seconds} s Axis blast on 10 connections: slowest pump reply", "tessaly", max(watch.replies), "ms")
+        blast = Tessaly(self, pumps=1, listeners=[AXIS])
+        watch = watched(blast, lambda: flood(blast.listeners["Axis"], 0, connections=10, seconds=seconds))
+        self.add_flood(f"{seconds} s Axis blast on 10 connections", watch)
         receiver = Tessaly(self, pumps=1, listeners=[DEDALUS])
-        try:
-            watch = Watch(receiver, receiver.port)
-            blast_messages(receiver.listeners["Dedalus"], HL7_SMALL, 10, seconds)
-            time.sleep(1)
-            watch.stop()
-        finally:
-            receiver.close()
-        label = f"{seconds} s Dedalus blast of small messages on 10 connections"
-        self.add(f"{label}: peak RSS", "tessaly", max(watch.rss), "MB")
-        self.add(f"{label}: slowest pump reply", "tessaly", max(watch.replies), "ms")
+        watch = watched(receiver, lambda: (blast_messages(receiver.listeners["Dedalus"], HL7_SMALL, 10, seconds),
+                                           time.sleep(1)))
+        self.add_flood(f"{seconds} s Dedalus blast of small messages on 10 connections", watch)
         for name, connect in FLOODED_CLIENTS:
             middleware = FloodingMiddleware(100 << 20)
             try:
                 client = Tessaly(self, pumps=1, actions=connect(middleware.port, self.home))
-                try:
-                    watch = Watch(client, client.port)
-                    middleware.flooded.wait(120)
-                    time.sleep(1)
-                    watch.stop()
-                finally:
-                    client.close()
+                watch = watched(client, lambda: (middleware.flooded.wait(120), time.sleep(1)))
             finally:
                 middleware.close()
-            label = f"{middleware.sent >> 20} MiB from the middleware to the {name} client"
-            self.add(f"{label}: peak RSS", "tessaly", max(watch.rss), "MB")
-            self.add(f"{label}: slowest pump reply", "tessaly", max(watch.replies), "ms")
+            self.add_flood(f"{middleware.sent >> 20} MiB from the middleware to the {name} client", watch)
+
+    def add_flood(self, label, watch, reply="slowest pump reply"):
+        """A flood's figures: the pump's slowest reply meanwhile and the peak RSS."""
+        self.add(f"{label}: {reply}", "tessaly", max(watch.replies), "ms")
+        self.add(f"{label}: peak RSS", "tessaly", max(watch.rss), "MB")
 
     def capture_writer(self):
         output = subprocess.run([self.capture], capture_output=True, text=True, check=True).stdout

@@ -49,9 +49,9 @@ bool TTrafficFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
     const TTrafficEntry& entry = fModel->entry(sourceRow);
     if (!fInstrument.isEmpty() && entry.instrument != fInstrument) return false;
     if (!fDevice.isEmpty() && entry.device != fDevice) return false;
-    const QString direction = TTrafficModel::direction(entry.rx, entry.onWire);
-    if (fDirection == TDirection::Received && direction != QLatin1String("RX")) return false;
-    if (fDirection == TDirection::Sent && direction != QLatin1String("TX")) return false;
+    // A note is neither received nor sent.
+    if (fDirection == TDirection::Received && !(entry.onWire && entry.rx)) return false;
+    if (fDirection == TDirection::Sent && !(entry.onWire && !entry.rx)) return false;
     if (fDirection == TDirection::Note && entry.onWire) return false;
     if (!fUseExpression && fText.isEmpty()) return true;
     return fAddressed.contains(entry.device) || matches(entry.device) ||

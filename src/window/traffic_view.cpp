@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -208,19 +209,20 @@ int TTrafficView::choiceOf(const QString& aName, bool aDevice) const {
 }
 
 void TTrafficView::offer(const QString& aInstrument, const QString& aDevice) {
-    int at = choiceOf(aInstrument, false);
-    if (at < 0) {
+    // A ward offers thousands of devices: each is placed without a walk of the list.
+    QPersistentModelIndex& instrument = fInstrumentChoices[aInstrument];
+    if (!instrument.isValid()) {
         cbTrafficInstrument->addItem(aInstrument);
-        at = cbTrafficInstrument->count() - 1;
+        const int at = cbTrafficInstrument->count() - 1;
         // Instruments in bold, their devices under them.
         QFont bold = cbTrafficInstrument->font();
         bold.setBold(true);
         cbTrafficInstrument->setItemData(at, bold, Qt::FontRole);
+        instrument = cbTrafficInstrument->model()->index(at, 0);
     }
-    if (aDevice.isEmpty() || choiceOf(aDevice, true) >= 0) return;
-    int end = at + 1;
-    while (end < cbTrafficInstrument->count() && cbTrafficInstrument->itemData(end, kDeviceRole).toBool())
-        ++end;
+    if (aDevice.isEmpty() || fDeviceChoices.contains(aDevice)) return;
+    fDeviceChoices.insert(aDevice);
+    const int end = instrument.row() + 1 + fDevicesOffered[aInstrument]++;
     cbTrafficInstrument->insertItem(end, aDevice);
     cbTrafficInstrument->setItemData(end, true, kDeviceRole);
     cbTrafficInstrument->setItemData(end, QStringLiteral("Device %1 (%2)").arg(aDevice, aInstrument),
@@ -232,7 +234,7 @@ void TTrafficView::showDevice(const QString& aDevice, const QString& aInstrument
         cbTrafficInstrument->setCurrentIndex(0);
         return;
     }
-    if (choiceOf(aDevice, true) < 0) offer(aInstrument, aDevice);
+    offer(aInstrument, aDevice);
     cbTrafficInstrument->setCurrentIndex(choiceOf(aDevice, true));
 }
 

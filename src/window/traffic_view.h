@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -68,4 +71,8 @@ private:
     QComboBox* cbTrafficDirection;
     QLineEdit* eTrafficFilter;
     QCheckBox* cbTrafficRegex;
+    // What the instrument filter offers: each instrument's entry, and how many devices stand under it.
+    QHash<QString, QPersistentModelIndex> fInstrumentChoices;
+    QHash<QString, int> fDevicesOffered;
+    QSet<QString> fDeviceChoices;
 };
