@@ -2,7 +2,7 @@
 # that are missing, with sudo when not root. A user who has no sudo gets the one command to
 # have run as root, and the calling script stops with status 2 before it does anything else.
 tessaly_install_packages() {
-    local wanted=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libssl-dev libyaml-cpp-dev "$@")
+    local wanted=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libssl-dev libyaml-cpp-dev libasio-dev "$@")
     local missing=()
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/line_cost.h"
+#include "platform/fiber.h"
 
 struct TBacklogShare {
     qint64 events = 0;
@@ -58,6 +59,12 @@ void TUiBacklog::setBounds(qint64 aMaxEvents, qint64 aMaxBytes) {
 }
 
 std::shared_ptr<TBacklogShare> TUiBacklog::currentShare() {
+    // A connection's fiber has its own share, as a thread has.
+    if (TFiber* fiber = TFiber::current()) {
+        std::shared_ptr<void>& local = fiber->local();
+        if (!local) local = std::make_shared<TBacklogShare>();
+        return std::static_pointer_cast<TBacklogShare>(local);
+    }
     thread_local const auto share = std::make_shared<TBacklogShare>();
     return share;
 }
@@ -102,6 +109,15 @@ void TUiBacklog::waitForRoom(const std::function<bool()>& aStopped) {
     if (onUiThread()) return;
     const std::shared_ptr<TBacklogShare> share = currentShare();
     std::unique_lock lock(gLock);
+    if (TFiber::current()) {
+        // The fiber is suspended between looks, and its loop serves the others.
+        while (mustWait(*share) && !aStopped()) {
+            lock.unlock();
+            TFiber::sleep(static_cast<int>(kStopCheck.count()));
+            lock.lock();
+        }
+        return;
+    }
     while (mustWait(*share) && !aStopped()) gDrained.wait_for(lock, kStopCheck);
 }
 

@@ -7,7 +7,7 @@
 struct TBacklogShare;
 
 // The count of work queued for the UI thread, by events and by bytes, kept per
-// sending thread (each connection has its own). A connection thread waits on its
+// sending thread or fiber (each connection has its own). A connection waits on its
 // own share before it reads: one that floods is held back once its share is full,
 // or once the whole backlog is full and it holds more than its part, while the
 // others go on. Unread bytes stay in the socket, so TCP slows that peer alone

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "platform/errors.h"
+#include "platform/fiber.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ bool outOfDescriptors(int error) {
 
 // False on timeout or failure.
 bool pollRetrying(pollfd* fds, nfds_t count, int ms) {
+    // On a fiber the wait suspends it, and its loop serves the others meanwhile.
+    if (TFiber::current()) return TFiber::poll(fds, count, ms) > 0;
     for (;;) {
         const int ready = ::poll(fds, count, ms);
         if (ready > 0) return true;
@@ -191,6 +194,8 @@ void TNativeSocket::shutdownBoth(int descriptor) {
 }
 
 void TNativeSocket::close(int descriptor) {
+    if (descriptor == kNone) return;
+    TFiber::forget(descriptor);
     ::close(descriptor);
 }
 

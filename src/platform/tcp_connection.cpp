@@ -6,6 +6,7 @@
 
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
+#include "platform/fiber.h"
 #include "platform/native_socket.h"
 
 namespace {
@@ -34,6 +35,10 @@ TTcpConnection::~TTcpConnection() {
 }
 
 void TTcpConnection::serve(const TTcpHandlers& handlers) {
+    if (TFiber* fiber = TFiber::current()) {
+        std::lock_guard lock(fLock);
+        fFiber = fiber->shared_from_this();
+    }
     try {
         if (handlers.onConnect) handlers.onConnect(*this);
         while (!stopRequested() && connected()) {
@@ -56,15 +61,16 @@ void TTcpConnection::serve(const TTcpHandlers& handlers) {
             report(handlers, TErrorReporter::currentExceptionText());
         }
     }
-    fFinished = true;
 }
 
 void TTcpConnection::requestStop() {
     {
         std::lock_guard lock(fLock);
         fStopRequested = true;
-        // Wakes a wait in poll; the descriptor stays open until its own thread closes it.
+        // Wakes a wait on the socket; the descriptor stays open until its own fiber closes it.
         if (fDescriptor != TNativeSocket::kNone) TNativeSocket::shutdownBoth(fDescriptor);
+        // And a pause.
+        if (fFiber) fFiber->wake();
     }
     fStopped.notify_all();
 }
@@ -77,7 +83,7 @@ void TTcpConnection::shutdown() {
 
 void TTcpConnection::closeDescriptor() {
     std::lock_guard lock(fLock);
-    if (fDescriptor != TNativeSocket::kNone) TNativeSocket::close(fDescriptor);
+    TNativeSocket::close(fDescriptor);
     fDescriptor = TNativeSocket::kNone;
 }
 
@@ -249,6 +255,11 @@ void TTcpConnection::closeSending() {
 }
 
 void TTcpConnection::sleep(int ms) {
+    if (TFiber::current()) {
+        // A stop wakes the fiber once it has been asked for.
+        if (!stopRequested()) TFiber::sleep(ms);
+        return;
+    }
     std::unique_lock lock(fLock);
     fStopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return fStopRequested.load(); });
 }

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
+class TFiber;
 class TTcpConnection;
 
-// What a server runs for each accepted connection, on that connection's thread.
+// What a server runs for each accepted connection, on that connection's fiber.
 struct TTcpHandlers {
     std::function<void(TTcpConnection&)> onConnect;
     std::function<void(TTcpConnection&)> onExecute;
@@ -20,8 +22,8 @@ struct TTcpHandlers {
 };
 
 // One accepted connection as its handlers see it: the system's socket itself,
-// with no event loop. Used on the connection's own thread only; the server may
-// ask it to stop from its thread.
+// with no event loop. Used on the connection's own fiber only, where a wait
+// suspends the fiber; the server may ask it to stop from its thread.
 //
 // Characters are 7-bit: bytes 0x80-0xFF read as U+FFFD, and characters above
 // 0x7F are written as '?'. Reads on a connection whose input has ended, and
@@ -88,12 +90,11 @@ private:
     // Takes ownership of an accepted, non-blocking descriptor.
     explicit TTcpConnection(int descriptor);
 
-    // Runs the handlers on the calling thread until the connection ends, then
+    // Runs the handlers on the calling fiber until the connection ends, then
     // closes the descriptor.
     void serve(const TTcpHandlers& handlers);
     // Safe from any thread: wakes every blocking call on the connection.
     void requestStop();
-    bool finished() const { return fFinished; }
 
     // Takes in what has arrived, waiting up to ms (ms < 0: no limit) for the first
     // byte; true when a byte is buffered.
@@ -108,7 +109,6 @@ private:
     QHostAddress fPeerAddress;
     quint16 fPeerPort = 0;
     std::atomic<bool> fStopRequested{false};
-    std::atomic<bool> fFinished{false};
     // Read from the socket, not yet taken by the handler; fInputPos is where reading goes on.
     QByteArray fInput;
     qsizetype fInputPos = 0;
@@ -122,4 +122,6 @@ private:
 
     std::mutex fLock;
     std::condition_variable fStopped;
+    // The fiber serving it, to wake its pauses; guarded by fLock.
+    std::shared_ptr<TFiber> fFiber;
 };

@@ -4,8 +4,8 @@
 
 #include "platform/descriptor_limit.h"
 #include "platform/errors.h"
+#include "platform/fiber.h"
 #include "platform/native_socket.h"
-#include "platform/native_thread.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ void warnAboutRefusal(const QString& text) {
     qWarning("%s", qUtf8Printable(text));
 }
 
-// The descriptors of a listener: itself and its wake pair.
-constexpr int kListenerDescriptors = 3;
+// The descriptors of a listener: itself.
+constexpr int kListenerDescriptors = 1;
 
 }  // namespace
 
@@ -74,49 +74,48 @@ void TTcpServer::setActive(bool active) {
     if (fListener != -1) return;
     TDescriptorLimit::keepSpare();
     const int listener = TNativeSocket::listenOn(fDefaultPort, fListenIPv6, fLocalAddress);
-    int wake[2];
-    if (!TNativeSocket::makeWakePair(wake)) {
-        const QString reason = TNativeSocket::lastErrorText();
-        TNativeSocket::close(listener);
-        throw TSocketError(QStringLiteral("Cannot listen on TCP port %1: %2").arg(fDefaultPort).arg(reason));
-    }
-    // Set before the accepting thread starts, which reads the port.
+    // Set before the accepting fiber starts, which reads the port.
     fListener = listener;
     fListeningPort = TNativeSocket::localPort(listener);
     fListeningAddress = fLocalAddress;
     TDescriptorLimit::reserve(kListenerDescriptors);
     {
-        std::lock_guard lock(fWakeLock);
-        fWake[0] = wake[0];
-        fWake[1] = wake[1];
+        std::lock_guard lock(fServedLock);
+        fAccepting = true;
     }
     try {
-        fAcceptor = std::make_unique<TNativeThread>(
-            [this, listener, waker = wake[0]] { acceptLoop(listener, waker); });
+        fAcceptor = TFiber::start([this, listener] { acceptLoop(listener); },
+                                  [this] {
+                                      std::lock_guard lock(fServedLock);
+                                      fAccepting = false;
+                                      fServedEnded.notify_all();
+                                  });
     } catch (...) {
+        {
+            std::lock_guard lock(fServedLock);
+            fAccepting = false;
+        }
         closeListener();
         throw;
     }
 }
 
 void TTcpServer::closeListener() {
-    std::lock_guard lock(fWakeLock);
     if (fListener != -1) TDescriptorLimit::release(kListenerDescriptors);
-    for (const int descriptor : {fListener, fWake[0], fWake[1]}) TNativeSocket::close(descriptor);
-    fListener = fWake[0] = fWake[1] = -1;
+    TNativeSocket::close(fListener);
+    fListener = -1;
     fListeningPort = 0;
     fListeningAddress.clear();
-}
-
-void TTcpServer::wakeAcceptor() {
-    std::lock_guard lock(fWakeLock);
-    if (fWake[1] != -1) TNativeSocket::wake(fWake[1]);
 }
 
 void TTcpServer::stopListening() {
     if (fListener == -1) return;
     fStopAccepting = true;
-    wakeAcceptor();
+    if (fAcceptor) fAcceptor->wake();
+    {
+        std::unique_lock lock(fServedLock);
+        fServedEnded.wait(lock, [this] { return !fAccepting; });
+    }
     fAcceptor.reset();
     closeListener();
     fStopAccepting = false;
@@ -130,27 +129,22 @@ void TTcpServer::listenOn(quint16 port) {
 
 void TTcpServer::deactivate() {
     stopListening();
-    // No accepting thread any more: the list only shrinks from here.
-    std::lock_guard lock(fServedLock);
+    // Nothing accepts any more: the connections only end from here.
+    std::unique_lock lock(fServedLock);
     // Wake them all first, so they wind down side by side.
-    for (TServed& served : fServed) served.connection->requestStop();
-    for (TServed& served : fServed) served.thread->join();
-    fServed.clear();
+    for (auto& served : fServed) served.second->requestStop();
+    fServedEnded.wait(lock, [this] { return fServed.empty(); });
 }
 
-void TTcpServer::acceptLoop(int listener, int waker) {
+void TTcpServer::acceptLoop(int listener) {
     // A stop is noticed between two accepts, however many clients keep coming.
     while (!fStopAccepting) {
-        const int ready = TNativeSocket::waitForEither(listener, waker);
-        if (ready == 0 || fStopAccepting) return;
-        // Woken by a stop or by a connection that ended and wants its thread joined.
-        if (ready & 2) TNativeSocket::drain(waker);
-        reapFinished();
-        if (ready & 1) acceptOne(listener, waker);
+        // A wake (a stop) ends the wait with nothing ready.
+        if (TNativeSocket::waitFor(listener, false, -1) && !fStopAccepting) acceptOne(listener);
     }
 }
 
-void TTcpServer::acceptOne(int listener, int waker) {
+void TTcpServer::acceptOne(int listener) {
     bool outOfDescriptors = false;
     const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
     if (descriptor != -1) {
@@ -159,7 +153,7 @@ void TTcpServer::acceptOne(int listener, int waker) {
         refuse(QStringLiteral("Refused a TCP connection on port %1: no file descriptor left")
                    .arg(fListeningPort));
         // With no descriptor to spare the client stays queued: retry in a while rather than spin.
-        if (!TDescriptorLimit::refuseOne(listener)) TNativeSocket::waitFor(waker, false, kRetryMs);
+        if (!TDescriptorLimit::refuseOne(listener)) TFiber::sleep(kRetryMs);
     }
 }
 
@@ -173,27 +167,31 @@ void TTcpServer::serve(int descriptor) {
         return;
     }
     auto connection = std::unique_ptr<TTcpConnection>(new TTcpConnection(descriptor));
-    TTcpHandlers handlers;
+    auto handlers = std::make_shared<TTcpHandlers>();
     {
         std::lock_guard lock(fHandlersLock);
-        handlers = fHandlers;
+        *handlers = fHandlers;
     }
     TTcpConnection* served = connection.get();
+    {
+        std::lock_guard lock(fServedLock);
+        fServed.emplace(served, std::move(connection));
+    }
     ++fLive;
     ++gConnectionsInProcess;
-    try {
-        auto thread = std::make_unique<TNativeThread>([this, served, handlers = std::move(handlers)] {
-            served->serve(handlers);
-            --gConnectionsInProcess;
-            --fLive;
-            wakeAcceptor();
-        });
+    // The connection leaves the list as its fiber ends; the last touch of the server.
+    const auto ended = [this, served] {
+        --gConnectionsInProcess;
         std::lock_guard lock(fServedLock);
-        fServed.push_back({std::move(connection), std::move(thread)});
+        fServed.erase(served);
+        --fLive;
+        fServedEnded.notify_all();
+    };
+    try {
+        TFiber::start([served, handlers] { served->serve(*handlers); }, ended);
         fRefusing = false;
     } catch (const TError& error) {
-        --fLive;
-        --gConnectionsInProcess;
+        ended();
         refuse(error.text());
     }
 }
@@ -209,15 +207,6 @@ void TTcpServer::refuse(const QString& reason) {
     try {
         handler(reason);
     } catch (...) {
-        // The accepting thread must go on whatever the panel's hook does.
+        // The accepting fiber must go on whatever the panel's hook does.
     }
-}
-
-void TTcpServer::reapFinished() {
-    std::lock_guard lock(fServedLock);
-    std::erase_if(fServed, [](TServed& served) {
-        if (!served.connection->finished()) return false;
-        served.thread->join();
-        return true;
-    });
 }

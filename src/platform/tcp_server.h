@@ -3,26 +3,28 @@
 #include <QHostAddress>
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <unordered_map>
 
 #include "platform/tcp_connection.h"
 
-class TNativeThread;
+class TFiber;
 
-// A listening TCP server that serves each accepted connection on a thread of its
-// own: onConnect once, onExecute again and again while the connection is up and
-// no stop was requested, then onDisconnect, always. An exception escaping a
-// handler goes to onException and ends that connection only; a peer closing is
-// not reported.
+// A listening TCP server that serves each accepted connection on a fiber of its
+// own (TFiber), on the process's I/O loops: onConnect once, onExecute again and
+// again while the connection is up and no stop was requested, then onDisconnect,
+// always. An exception escaping a handler goes to onException and ends that
+// connection only; a peer closing is not reported. The handlers block as plain
+// code does; a blocking wait suspends only their own fiber.
 //
-// Accepting runs on a thread of the server's own, so a busy UI thread never holds
-// up a client. Connections beyond the cap, or beyond what the open-files limit
-// leaves room for, are accepted and closed at once; with no descriptor left at
-// all, with the one kept aside for it (TDescriptorLimit::refuseOne). A listener
-// keeps its own descriptors back from the connections' room while it listens.
+// Accepting runs on a fiber too, so a busy UI thread never holds up a client.
+// Connections beyond the cap, or beyond what the open-files limit leaves room
+// for, are accepted and closed at once; with no descriptor left at all, with the
+// one the process keeps aside for it (TDescriptorLimit::refuseOne). A listener
+// keeps its own descriptor back from the connections' room while it listens.
 // Handlers are taken over when a connection is accepted.
 class TTcpServer : public QObject {
     Q_OBJECT
@@ -57,7 +59,7 @@ public:
     void setOnDisconnect(THandler handler);
     // An empty handler restores the default, a warning naming the peer.
     void setOnException(TExceptionHandler handler);
-    // Called on the accepting thread with a warning when the server starts refusing
+    // Called on the accepting fiber with a warning when the server starts refusing
     // connections; not again until a connection has been served since. An empty
     // handler restores the default, a warning on stderr.
     void setOnRefused(TRefusedHandler handler);
@@ -71,7 +73,7 @@ public:
     quint16 listeningPort() const { return fListeningPort; }
     // The address listened on; null for every address or when not listening.
     QHostAddress listeningAddress() const { return fListeningAddress; }
-    // Connections whose thread has not ended yet.
+    // Connections whose fiber has not ended yet.
     int connectionCount() const { return fLive; }
 
     // Stops accepting; the accepted connections are still served.
@@ -80,31 +82,22 @@ public:
     // are still served. Throws TSocketError as setActive(true) does.
     void listenOn(quint16 port);
     // Stops accepting, closes every connection and returns once every connection
-    // thread has ended. A handler that blocks outside the connection's own calls
-    // holds it up.
+    // has ended. A handler that blocks outside the connection's own calls holds it up.
     void deactivate();
 
 private:
-    struct TServed {
-        std::unique_ptr<TTcpConnection> connection;
-        std::unique_ptr<TNativeThread> thread;
-    };
-
     void closeListener();
-    void wakeAcceptor();
-    void acceptLoop(int listener, int waker);
-    void acceptOne(int listener, int waker);
+    void acceptLoop(int listener);
+    void acceptOne(int listener);
     void serve(int descriptor);
     void refuse(const QString& reason);
-    // Joins the threads that have ended.
-    void reapFinished();
 
     quint16 fDefaultPort = 0;
     bool fListenIPv6 = false;
     QHostAddress fLocalAddress;
     std::atomic<int> fMaxConnections{kDefaultMaxConnections};
 
-    // Set on the owner's thread, copied on the accepting thread.
+    // Set on the owner's thread, copied on the accepting fiber.
     std::mutex fHandlersLock;
     TTcpHandlers fHandlers;
     TRefusedHandler fOnRefused;
@@ -112,15 +105,16 @@ private:
     int fListener = -1;
     quint16 fListeningPort = 0;
     QHostAddress fListeningAddress;
-    // Wakes the accepting thread to stop, or to join a connection's thread that ended.
-    std::mutex fWakeLock;
-    int fWake[2] = {-1, -1};
     std::atomic<bool> fStopAccepting{false};
-    std::unique_ptr<TNativeThread> fAcceptor;
-    // Whether the last connection was refused; the accepting thread's own.
+    std::shared_ptr<TFiber> fAcceptor;
+    // Whether the last connection was refused; the accepting fiber's own.
     bool fRefusing = false;
 
+    // The connections being served; each takes itself out as its fiber ends. Also
+    // guards the end of the accepting fiber.
     std::mutex fServedLock;
-    std::vector<TServed> fServed;
+    std::condition_variable fServedEnded;
+    std::unordered_map<TTcpConnection*, std::unique_ptr<TTcpConnection>> fServed;
     std::atomic<int> fLive{0};
+    bool fAccepting = false;
 };
