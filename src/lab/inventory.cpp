@@ -155,10 +155,30 @@ public:
                 break;
             }
         }
+        checkDescriptors();
         return result();
     }
 
 private:
+    // Each device that starts holds a descriptor at once: its listening socket or its
+    // connection. A ward that cannot have them is refused before any of it loads.
+    void checkDescriptors() {
+        if (fChecks.descriptorLimit <= 0 || !fErrors.list.isEmpty()) return;
+        const qint64 starting = std::count_if(fDevices.begin(), fDevices.end(),
+                                              [](const TDeviceSpec& aDevice) { return aDevice.start; });
+        const qint64 needed = starting + fChecks.descriptorsInUse + fChecks.descriptorsKept;
+        if (needed <= fChecks.descriptorLimit) return;
+        fErrors.list << QStringLiteral(
+                            "%1: the devices need %2 open files (%3 that start, %4 open now, %5 kept for "
+                            "the program), more than the limit of %6")
+                            .arg(fFile)
+                            .arg(needed)
+                            .arg(starting)
+                            .arg(fChecks.descriptorsInUse)
+                            .arg(fChecks.descriptorsKept)
+                            .arg(fChecks.descriptorLimit);
+    }
+
     TInventory::TResult result() {
         TInventory::TResult done;
         if (fErrors.dropped > 0)

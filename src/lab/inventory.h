@@ -58,6 +58,11 @@ struct TInventoryChecks {
     QHash<std::pair<QString, int>, QString> takenPorts;
     // Whether an address belongs to this machine; every address counts when unset.
     std::function<bool(const QString& address)> isLocal;
+    // The open-files limit the devices must fit in (0: not checked), the descriptors open
+    // now, and how many the program keeps for itself besides.
+    int descriptorLimit = 0;
+    int descriptorsInUse = 0;
+    int descriptorsKept = 0;
 };
 
 // The inventory file: a YAML list of devices, with defaults and numbered copies,

@@ -8,6 +8,7 @@
 
 #include "core/instrument_frame.h"
 #include "core/panel_catalog.h"
+#include "platform/descriptor_limit.h"
 #include "platform/errors.h"
 #include "window/control_index.h"
 #include "window/main_form.h"
@@ -53,6 +54,9 @@ TInventoryChecks TInventoryLoader::checks(const TMainForm& form) {
             checks.takenPorts.insert({key, port}, panel->objectName());
     }
     checks.isLocal = &TInventory::isLocalAddress;
+    checks.descriptorLimit = TDescriptorLimit::soft();
+    checks.descriptorsInUse = TDescriptorLimit::inUse();
+    checks.descriptorsKept = TDescriptorLimit::kReserved;
     return checks;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/descriptor_limit.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +39,17 @@ int TDescriptorLimit::soft() {
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
 }
 
+int TDescriptorLimit::inUse() {
+    // Every open descriptor, as the system lists them; the directory's own is left out.
+    DIR* directory = ::opendir("/proc/self/fd");
+    if (!directory) return 0;
+    int count = 0;
+    while (const dirent* entry = ::readdir(directory))
+        if (entry->d_name[0] != '.') ++count;
+    ::closedir(directory);
+    return std::max(0, count - 1);
+}
+
 int TDescriptorLimit::connectionRoom() {
     return std::max(0, soft() - kReserved - gReserved.load());
 }
@@ -60,8 +73,9 @@ bool TDescriptorLimit::refuseOne(int listener, const QByteArray& farewell) {
     const int descriptor = TNativeSocket::accept(listener, outOfDescriptors);
     if (descriptor != TNativeSocket::kNone) {
         // A fresh socket takes a short answer whole; what does not fit is dropped with the close.
-        qsizetype sent = 0;
-        if (!farewell.isEmpty()) TNativeSocket::send(descriptor, farewell.constData(), farewell.size(), sent);
+        // Sent by the system call itself: a fiber must not give way while it holds the lock.
+        if (!farewell.isEmpty())
+            ::send(descriptor, farewell.constData(), farewell.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         TNativeSocket::close(descriptor);
     }
     gSpare = TNativeSocket::makeSpare();

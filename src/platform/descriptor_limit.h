@@ -12,6 +12,8 @@ public:
     // Raises the soft limit to the hard one (start-up).
     static void raiseToHard();
     static int soft();
+    // Descriptors the process holds open now.
+    static int inUse();
     // How many descriptors the listeners' connections may hold in all: the limit
     // less kReserved and whatever is held back with reserve().
     static int connectionRoom();

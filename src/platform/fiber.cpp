@@ -30,6 +30,7 @@
 #define TESSALY_TSAN
 #endif
 #ifdef TESSALY_ASAN
+#include <dlfcn.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #ifdef TESSALY_TSAN
@@ -48,6 +49,19 @@ constexpr std::size_t kStackSize = 512 * 1024;
 
 thread_local TFiber* tCurrent = nullptr;
 
+#ifdef TESSALY_ASAN
+// AddressSanitizer's own swapcontext warns on stderr at its first use; the switches are told to
+// it through the fiber annotations instead, so the system's is called directly.
+using TSwapContext = int (*)(ucontext_t*, const ucontext_t*);
+TSwapContext systemSwapContext() {
+    static const auto swap = reinterpret_cast<TSwapContext>(::dlsym(RTLD_NEXT, "swapcontext"));
+    return swap ? swap : &::swapcontext;
+}
+#define TESSALY_SWAPCONTEXT systemSwapContext()
+#else
+#define TESSALY_SWAPCONTEXT ::swapcontext
+#endif
+
 }  // namespace
 
 struct TFiber::TState {
@@ -65,6 +79,7 @@ struct TFiber::TState {
     void* mapping = nullptr;
     std::size_t mappingSize = 0;
     bool done = false;
+    std::chrono::steady_clock::time_point resumedAt;
 
     // The current wait; the loop's completions of an older one are ignored.
     unsigned generation = 0;
@@ -181,7 +196,7 @@ void TFiber::run() {
 #ifdef TESSALY_TSAN
     __tsan_switch_to_fiber(state.tsanCaller, 0);
 #endif
-    ::setcontext(&state.caller);
+    TESSALY_SWAPCONTEXT(&state.context, &state.caller);
 }
 
 void TFiber::resume() {
@@ -190,6 +205,7 @@ void TFiber::resume() {
     state.resumeQueued = false;
     TFiber* const outer = tCurrent;
     tCurrent = this;
+    state.resumedAt = std::chrono::steady_clock::now();
 #ifdef TESSALY_ASAN
     void* fakeStack = nullptr;
     __sanitizer_start_switch_fiber(&fakeStack, static_cast<char*>(state.context.uc_stack.ss_sp),
@@ -199,7 +215,7 @@ void TFiber::resume() {
     state.tsanCaller = __tsan_get_current_fiber();
     __tsan_switch_to_fiber(state.tsanFiber, 0);
 #endif
-    ::swapcontext(&state.caller, &state.context);
+    TESSALY_SWAPCONTEXT(&state.caller, &state.context);
 #ifdef TESSALY_ASAN
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
@@ -228,7 +244,7 @@ void TFiber::suspend() {
 #ifdef TESSALY_TSAN
     __tsan_switch_to_fiber(state.tsanCaller, 0);
 #endif
-    ::swapcontext(&state.context, &state.caller);
+    TESSALY_SWAPCONTEXT(&state.context, &state.caller);
 #ifdef TESSALY_ASAN
     __sanitizer_finish_switch_fiber(state.fakeStack, &state.callerBottom, &state.callerSize);
 #endif
@@ -325,6 +341,24 @@ int TFiber::poll(pollfd* fds, nfds_t count, int ms) {
 
 void TFiber::sleep(int ms) {
     tCurrent->wait(nullptr, 0, ms);
+}
+
+void TFiber::yieldIfLong() {
+    if (!tCurrent) return;
+    TState& state = *tCurrent->fState;
+    if (std::chrono::steady_clock::now() - state.resumedAt < std::chrono::microseconds(kSliceMicroseconds))
+        return;
+    const std::shared_ptr<TFiber> self = tCurrent->shared_from_this();
+    const unsigned generation = ++state.generation;
+    state.count = 0;
+    state.ready = 0;
+    state.resumeQueued = true;
+    asio::post(state.loop, [self, generation] {
+        if (self->fState->waiting && self->fState->generation == generation) self->resume();
+    });
+    state.waiting = true;
+    tCurrent->suspend();
+    state.waiting = false;
 }
 
 void TFiber::forget(int descriptor) {

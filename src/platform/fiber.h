@@ -37,6 +37,11 @@ public:
     static int poll(pollfd* fds, nfds_t count, int ms);
     // Suspends the running fiber for ms, or until wake() is called.
     static void sleep(int ms);
+    // Off a fiber, or on one that has run for less than its slice since it last waited,
+    // does nothing; otherwise lets the loop's other fibers run first. For code that may
+    // find work ready again and again without ever waiting.
+    static void yieldIfLong();
+    static constexpr int kSliceMicroseconds = 2000;
     // Must be called before a descriptor a fiber has waited on is closed, on that
     // fiber: the loop forgets it, so a new socket given the same number is not mixed up
     // with it. TNativeSocket::close does so.

@@ -7,6 +7,7 @@
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <atomic>
+#include <latch>
 
 struct TIoPool::TLoop {
     // One thread runs it, so it takes no locks of its own.
@@ -26,15 +27,20 @@ TIoPool& TIoPool::instance() {
 
 TIoPool::TIoPool() {
     const int count = std::max(2u, std::thread::hardware_concurrency());
+    // Every loop is running before the pool is used: a thread that starts later might find
+    // no descriptor left for what its start needs.
+    std::latch running(count);
     for (int i = 0; i < count; ++i) {
         auto loop = std::make_unique<TLoop>();
-        loop->thread = std::thread([context = &loop->context] {
+        loop->thread = std::thread([context = &loop->context, &running] {
             pthread_setname_np(pthread_self(), "tessaly-io");
+            running.count_down();
             context->run();
         });
         loop->thread.detach();
         fLoops.push_back(std::move(loop));
     }
+    running.wait();
 }
 
 asio::io_context& TIoPool::next() {

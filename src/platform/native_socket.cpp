@@ -163,6 +163,8 @@ int TNativeSocket::waitForEither(int first, int second) {
 }
 
 TNativeSocket::TResult TNativeSocket::receive(int descriptor, char* data, qsizetype size, qsizetype& count) {
+    // A peer that never stops sending never makes a read wait: its fiber lets the others run.
+    TFiber::yieldIfLong();
     for (;;) {
         const ssize_t received = ::recv(descriptor, data, static_cast<size_t>(size), 0);
         if (received > 0) {
@@ -177,6 +179,7 @@ TNativeSocket::TResult TNativeSocket::receive(int descriptor, char* data, qsizet
 
 TNativeSocket::TResult TNativeSocket::send(int descriptor, const char* data, qsizetype size,
                                            qsizetype& count) {
+    TFiber::yieldIfLong();
     for (;;) {
         const ssize_t sent = ::send(descriptor, data, static_cast<size_t>(size), kSendFlags);
         if (sent >= 0) {

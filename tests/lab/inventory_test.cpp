@@ -1,7 +1,7 @@
 #include "lab/inventory.h"
 
 #include <gtest/gtest.h>
-
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QComboBox>
@@ -23,6 +23,7 @@
 #include "lab/automation.h"
 #include "lab/inventory_loader.h"
 #include "platform/app_context.h"
+#include "platform/descriptor_limit.h"
 #include "platform/errors.h"
 #include "temp_folder.h"
 #include "tessaly_process.h"
@@ -488,6 +489,43 @@ devices:
     EXPECT_EQ(performed,
               QStringList({"load Axis", "set First.ePort 9201", "load Axis", "set Second.ePort 9202",
                            "load Axis", "set Third.ePort 9203", "start First", "start Third"}));
+}
+
+// Each device that starts takes a descriptor at once; a ward the open-files limit cannot
+// hold is refused whole, naming what it needs and the limit, and nothing loads.
+TEST_F(InventoryLoading, AWardOverTheOpenFilesLimitIsRefusedBeforeAnythingLoads) {
+    const QString path = write(R"(devices:
+  - instrument: Axis
+    name: Cam{n}
+    count: 10
+    port: 92{n:02}
+    start: true
+)");
+    rlimit saved = {};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit squeezed = saved;
+    squeezed.rlim_cur = rlim_t(TDescriptorLimit::inUse() + TDescriptorLimit::kReserved + 5);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &squeezed), 0);
+    QStringList performed;
+    TInventoryLoader loader(*form, [&](const QString& action) {
+        performed << action;
+        if (action.startsWith("load ")) form->LoadInstrumentFrame(action.mid(5));
+    });
+    QString error;
+    try {
+        loader.load(path);
+    } catch (const TError& refused) {
+        error = refused.text();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(error.contains(QStringLiteral("open files (10 that start")) &&
+                error.endsWith(QStringLiteral("more than the limit of %1").arg(squeezed.rlim_cur)))
+        << error.toStdString();
+    EXPECT_TRUE(performed.isEmpty()) << performed.join(", ").toStdString();
+
+    // With room for them the same file loads.
+    EXPECT_EQ(loader.load(path), 10);
+    EXPECT_TRUE(performed.contains("start Cam10"));
 }
 
 TEST_F(InventoryLoading, DevicesOptionLoadsTheFileInTheRealProgram) {

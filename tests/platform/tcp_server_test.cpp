@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "cpu_time.h"
 #include "descriptor_squeeze.h"
 #include "fake_client.h"
+#include "platform/descriptor_limit.h"
 #include "platform/errors.h"
 #include "platform/tcp_server.h"
 #include "wait_until.h"
@@ -97,6 +99,79 @@ TEST_F(TcpServerTest, ServesFiftyConcurrentClientsEachOnItsOwnConnection) {
         ASSERT_TRUE(clients[i]->waitForBytes(expected.size())) << "client " << i;
         EXPECT_EQ(clients[i]->received(), expected);
     }
+}
+
+// The process's threads, as the system counts them.
+int threadCount() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// A client of its own socket, for the many connections a TFakeClient each would make heavy.
+int connectRaw(quint16 port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client != -1 && ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(client);
+        return -1;
+    }
+    return client;
+}
+
+QByteArray receiveRaw(int client, qsizetype count) {
+    QByteArray bytes;
+    char chunk[256];
+    while (bytes.size() < count) {
+        pollfd fd = {client, POLLIN, 0};
+        if (::poll(&fd, 1, 10000) != 1) break;
+        const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+        if (got <= 0) break;
+        bytes.append(chunk, got);
+    }
+    return bytes;
+}
+
+TEST_F(TcpServerTest, TwoThousandConnectionsAreServedWithoutAThreadEach) {
+    constexpr int kClients = 2000;
+    // Both ends of every connection are in this process.
+    TDescriptorLimit::raiseToHard();
+    if (TDescriptorLimit::soft() < 2 * kClients + 200) GTEST_SKIP() << "the open-files limit is too low";
+    serveEcho();
+    const quint16 port = start();
+    // One connection served first, so whatever the server starts once is counted.
+    const int first = connectRaw(port);
+    ASSERT_NE(first, -1);
+    ASSERT_EQ(::send(first, "first\n", 6, MSG_NOSIGNAL), 6);
+    ASSERT_EQ(receiveRaw(first, 12), "echo first\r\n");
+    const int threadsBefore = threadCount();
+
+    std::vector<int> clients;
+    for (int i = 0; i < kClients; ++i) {
+        const int client = connectRaw(port);
+        ASSERT_NE(client, -1) << "client " << i;
+        clients.push_back(client);
+    }
+    for (int i = 0; i < kClients; ++i) {
+        const QByteArray line = "client " + QByteArray::number(i) + "\n";
+        ASSERT_EQ(::send(clients[i], line.constData(), line.size(), MSG_NOSIGNAL), line.size());
+    }
+    ASSERT_TRUE(waitUntil([&] { return fServer.connectionCount() == kClients + 1; }));
+    EXPECT_EQ(threadCount(), threadsBefore);
+    for (int i = 0; i < kClients; ++i) {
+        const QByteArray expected = "echo client " + QByteArray::number(i) + "\r\n";
+        ASSERT_EQ(receiveRaw(clients[i], expected.size()), expected) << "client " << i;
+    }
+    EXPECT_EQ(threadCount(), threadsBefore);
+    for (const int client : clients) ::close(client);
+    ::close(first);
+    fServer.deactivate();
+    EXPECT_EQ(fServer.connectionCount(), 0);
 }
 
 TEST_F(TcpServerTest, IdleConnectionsCostNoCpu) {
