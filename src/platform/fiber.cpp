@@ -127,8 +127,11 @@ struct TFiber::TState {
 };
 
 std::shared_ptr<TFiber> TFiber::start(TBody body, TBody finished) {
-    std::shared_ptr<TFiber> fiber(
-        new TFiber(TIoPool::instance().next(), std::move(body), std::move(finished)));
+    return startOn(TIoPool::instance().next(), std::move(body), std::move(finished));
+}
+
+std::shared_ptr<TFiber> TFiber::startOn(asio::io_context& loop, TBody body, TBody finished) {
+    std::shared_ptr<TFiber> fiber(new TFiber(loop, std::move(body), std::move(finished)));
     fiber->fState->self = fiber;
     asio::post(fiber->fState->loop, [fiber] { fiber->resume(); });
     return fiber;

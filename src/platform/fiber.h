@@ -24,6 +24,8 @@ public:
     // once the body has returned (or thrown, which is swallowed) and its stack is
     // left. Throws TSocketError when no stack can be had.
     static std::shared_ptr<TFiber> start(TBody body, TBody finished = {});
+    // The same on the given loop.
+    static std::shared_ptr<TFiber> startOn(asio::io_context& loop, TBody body, TBody finished = {});
     ~TFiber();
     TFiber(const TFiber&) = delete;
     TFiber& operator=(const TFiber&) = delete;

@@ -1,6 +1,8 @@
 #include "platform/io_pool.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <asio/executor_work_guard.hpp>
@@ -9,13 +11,12 @@
 #include <atomic>
 #include <latch>
 
+#include "platform/fiber.h"
+
 struct TIoPool::TLoop {
     // One thread runs it, so it takes no locks of its own.
     asio::io_context context{1};
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
-    // Makes the loop open its epoll and timer descriptors now: later, the open-files
-    // limit may leave none for them.
-    asio::steady_timer opener{context};
     std::thread thread;
 };
 
@@ -41,6 +42,28 @@ TIoPool::TIoPool() {
         fLoops.push_back(std::move(loop));
     }
     running.wait();
+    warmUp();
+}
+
+void TIoPool::warmUp() {
+    // A wait on a descriptor and a timer on every loop, so each opens its epoll and timer
+    // descriptors and sets up what a wait needs now: later, the open-files limit may leave
+    // nothing for them.
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    std::latch warmed(size());
+    for (const auto& loop : fLoops)
+        TFiber::startOn(
+            loop->context,
+            [reader = pipe[0]] {
+                pollfd wait = {reader, POLLIN, 0};
+                TFiber::poll(&wait, 1, 0);
+                TFiber::forget(reader);
+            },
+            [&warmed] { warmed.count_down(); });
+    warmed.wait();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
 
 asio::io_context& TIoPool::next() {

@@ -24,6 +24,7 @@ private:
 
     TIoPool();
     ~TIoPool() = delete;
+    void warmUp();
 
     std::vector<std::unique_ptr<TLoop>> fLoops;
 };
