@@ -8,6 +8,7 @@
 #include "core/instrument_frame.h"
 #include "core/listen_port.h"
 #include "core/ui_backlog.h"
+#include "platform/fiber.h"
 #include "platform/local_address.h"
 #include "platform/tcp_connection.h"
 #include "platform/tcp_server.h"
@@ -181,8 +182,12 @@ void TListener::pass(TTcpConnection& aConnection, const TPass& aPass) {
     const QByteArray lBytes = readWaitingBytes(aConnection);
     if (lBytes.isEmpty()) return;
     const QString lMessage = sevenBit(lBytes);
+    // A big message takes a while at each step; the loop's other connections get their turns between.
+    TFiber::yieldIfLong();
     report(lMessage, true, aPass.log, lBytes, aConnection);
+    TFiber::yieldIfLong();
     const std::optional<TReply> lReply = aPass.reply(lMessage);
+    TFiber::yieldIfLong();
     if (!lReply) return;
     const QByteArray lWire = lReply->wire();
     aConnection.write(lWire);
