@@ -87,7 +87,6 @@ struct TFiber::TState {
     bool resumeQueued = false;
     bool wakePending = false;
     pollfd* fds = nullptr;
-    nfds_t count = 0;
     int ready = 0;
     std::unique_ptr<asio::steady_timer> timer;
     // Registered with the loop at the first wait on them, until forgotten.
@@ -116,12 +115,14 @@ struct TFiber::TState {
         }
     }
 
+    static void release(asio::posix::stream_descriptor& registered) {
+        asio::error_code ignored;
+        registered.cancel(ignored);
+        registered.release();
+    }
+
     void releaseDescriptors() {
-        for (auto& entry : descriptors) {
-            asio::error_code ignored;
-            entry.second->cancel(ignored);
-            entry.second->release();
-        }
+        for (auto& entry : descriptors) release(*entry.second);
         descriptors.clear();
     }
 };
@@ -253,18 +254,23 @@ void TFiber::suspend() {
 #endif
 }
 
+void TFiber::queueResume(unsigned generation) {
+    TState& state = *fState;
+    if (state.resumeQueued) return;
+    state.resumeQueued = true;
+    asio::post(state.loop, [self = shared_from_this(), generation] {
+        if (self->fState->waiting && self->fState->generation == generation) self->resume();
+    });
+}
+
 void TFiber::wake() {
     asio::post(fState->loop, [self = shared_from_this()] {
         TState& state = *self->fState;
         if (state.done) return;
-        if (!state.waiting) {
+        if (state.waiting)
+            self->queueResume(state.generation);
+        else
             state.wakePending = true;
-        } else if (!state.resumeQueued) {
-            state.resumeQueued = true;
-            asio::post(state.loop, [self, generation = state.generation] {
-                if (self->fState->waiting && self->fState->generation == generation) self->resume();
-            });
-        }
     });
 }
 
@@ -277,19 +283,10 @@ int TFiber::wait(pollfd* fds, nfds_t count, int ms) {
     }
     const unsigned generation = ++state.generation;
     state.fds = fds;
-    state.count = count;
     state.ready = 0;
+    // Every completion of one loop turn is taken in before the fiber goes on (the resume
+    // is queued behind them), so two descriptors ready together are both reported.
     const std::shared_ptr<TFiber> self = shared_from_this();
-    // Every completion of one loop turn is taken in before the fiber goes on, so two
-    // descriptors ready together are both reported.
-    const auto queueResume = [self, generation] {
-        TState& s = *self->fState;
-        if (s.resumeQueued) return;
-        s.resumeQueued = true;
-        asio::post(s.loop, [self, generation] {
-            if (self->fState->waiting && self->fState->generation == generation) self->resume();
-        });
-    };
     for (nfds_t i = 0; i < count; ++i) {
         asio::posix::stream_descriptor* descriptor = state.descriptorFor(fds[i].fd);
         const bool writing = (fds[i].events & POLLOUT) != 0;
@@ -301,12 +298,12 @@ int TFiber::wait(pollfd* fds, nfds_t count, int ms) {
         }
         descriptor->async_wait(
             writing ? asio::posix::descriptor_base::wait_write : asio::posix::descriptor_base::wait_read,
-            [self, generation, i, queueResume](const asio::error_code& error) {
+            [self, generation, i](const asio::error_code& error) {
                 TState& s = *self->fState;
                 if (error || !s.waiting || s.generation != generation) return;
                 if (s.fds[i].revents == 0) ++s.ready;
                 s.fds[i].revents = s.fds[i].events;
-                queueResume();
+                self->queueResume(generation);
             });
     }
     if (state.ready > 0) {
@@ -320,8 +317,9 @@ int TFiber::wait(pollfd* fds, nfds_t count, int ms) {
     if (ms >= 0) {
         if (!state.timer) state.timer = std::make_unique<asio::steady_timer>(state.loop);
         state.timer->expires_after(std::chrono::milliseconds(ms));
-        state.timer->async_wait([generation, queueResume, self](const asio::error_code& error) {
-            if (!error && self->fState->waiting && self->fState->generation == generation) queueResume();
+        state.timer->async_wait([generation, self](const asio::error_code& error) {
+            if (!error && self->fState->waiting && self->fState->generation == generation)
+                self->queueResume(generation);
         });
     }
     state.waiting = true;
@@ -351,14 +349,8 @@ void TFiber::yieldIfLong() {
     TState& state = *tCurrent->fState;
     if (std::chrono::steady_clock::now() - state.resumedAt < std::chrono::microseconds(kSliceMicroseconds))
         return;
-    const std::shared_ptr<TFiber> self = tCurrent->shared_from_this();
-    const unsigned generation = ++state.generation;
-    state.count = 0;
     state.ready = 0;
-    state.resumeQueued = true;
-    asio::post(state.loop, [self, generation] {
-        if (self->fState->waiting && self->fState->generation == generation) self->resume();
-    });
+    tCurrent->queueResume(++state.generation);
     state.waiting = true;
     tCurrent->suspend();
     state.waiting = false;
@@ -369,9 +361,7 @@ void TFiber::forget(int descriptor) {
     auto& descriptors = tCurrent->fState->descriptors;
     for (auto it = descriptors.begin(); it != descriptors.end(); ++it) {
         if (it->first != descriptor) continue;
-        asio::error_code ignored;
-        it->second->cancel(ignored);
-        it->second->release();
+        TState::release(*it->second);
         descriptors.erase(it);
         return;
     }

@@ -64,6 +64,8 @@ private:
     static void entry(unsigned high, unsigned low);
     void run();
     void resume();
+    // Resumes the fiber from the loop, once, if it is still in that wait then.
+    void queueResume(unsigned generation);
     void suspend();
     void finish();
     int wait(pollfd* fds, nfds_t count, int ms);

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
-#include <chrono>
 
 #include "platform/error_reporter.h"
 #include "platform/errors.h"
@@ -35,9 +34,9 @@ TTcpConnection::~TTcpConnection() {
 }
 
 void TTcpConnection::serve(const TTcpHandlers& handlers) {
-    if (TFiber* fiber = TFiber::current()) {
+    {
         std::lock_guard lock(fLock);
-        fFiber = fiber->shared_from_this();
+        fFiber = TFiber::current()->shared_from_this();
     }
     try {
         if (handlers.onConnect) handlers.onConnect(*this);
@@ -72,7 +71,6 @@ void TTcpConnection::requestStop() {
         // And a pause.
         if (fFiber) fFiber->wake();
     }
-    fStopped.notify_all();
 }
 
 void TTcpConnection::shutdown() {
@@ -255,13 +253,8 @@ void TTcpConnection::closeSending() {
 }
 
 void TTcpConnection::sleep(int ms) {
-    if (TFiber::current()) {
-        // A stop wakes the fiber once it has been asked for.
-        if (!stopRequested()) TFiber::sleep(ms);
-        return;
-    }
-    std::unique_lock lock(fLock);
-    fStopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return fStopRequested.load(); });
+    // A stop asked for after this look wakes the fiber (requestStop).
+    if (!stopRequested()) TFiber::sleep(ms);
 }
 
 void TTcpConnection::report(const TTcpHandlers& handlers, const QString& text) {

@@ -5,7 +5,6 @@
 #include <QHostAddress>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -121,7 +120,6 @@ private:
     TWriteStage fWriteStage;
 
     std::mutex fLock;
-    std::condition_variable fStopped;
     // The fiber serving it, to wake its pauses; guarded by fLock.
     std::shared_ptr<TFiber> fFiber;
 };

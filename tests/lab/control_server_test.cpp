@@ -33,6 +33,7 @@
 #include "lab/capture_writer.h"
 #include "lab/traffic_journal.h"
 #include "platform/app_context.h"
+#include "raw_client.h"
 #include "recording_dialogs.h"
 #include "temp_folder.h"
 #include "tessaly_process.h"
@@ -46,59 +47,6 @@
 namespace {
 
 const QByteArray kToken = "t0ken";
-
-// A blocking loopback client on the system's socket, light enough to open hundreds.
-class TRawClient {
-public:
-    // receiveBuffer > 0 keeps the window small, so a slow reader really holds the sender back.
-    explicit TRawClient(int receiveBuffer = 0) : fDescriptor(::socket(AF_INET, SOCK_STREAM, 0)) {
-        if (receiveBuffer > 0)
-            ::setsockopt(fDescriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    }
-    explicit TRawClient(quint16 port) : TRawClient() { connectTo(port); }
-    ~TRawClient() { ::close(fDescriptor); }
-    TRawClient(const TRawClient&) = delete;
-    TRawClient& operator=(const TRawClient&) = delete;
-
-    bool connectTo(quint16 port) {
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(fDescriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    bool send(const QByteArray& bytes) {
-        return ::send(fDescriptor, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
-    }
-
-    struct TReceived {
-        QByteArray bytes;
-        bool closed = false;
-        bool reset = false;
-    };
-    // What arrives until the peer closes or ms pass without a byte; with
-    // bytesPerSecond, read no faster than that.
-    TReceived receive(int ms, qsizetype bytesPerSecond = 0) {
-        TReceived received;
-        pollfd fd = {fDescriptor, POLLIN, 0};
-        QElapsedTimer timer;
-        timer.start();
-        while (!received.closed && ::poll(&fd, 1, ms) > 0) {
-            char chunk[16 * 1024];
-            const ssize_t count = ::recv(fDescriptor, chunk, sizeof chunk, 0);
-            received.closed = count <= 0;
-            received.reset = count < 0;
-            if (count > 0) received.bytes.append(chunk, count);
-            if (bytesPerSecond > 0)
-                while (timer.elapsed() * bytesPerSecond / 1000 < received.bytes.size())
-                    std::this_thread::sleep_for(5ms);
-        }
-        return received;
-    }
-
-private:
-    int fDescriptor;
-};
 
 QByteArray get(const QByteArray& target, const QByteArray& token = kToken) {
     return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + token + "\r\n\r\n";

@@ -21,6 +21,7 @@
 #include "platform/descriptor_limit.h"
 #include "platform/errors.h"
 #include "platform/tcp_server.h"
+#include "raw_client.h"
 #include "wait_until.h"
 
 namespace {
@@ -110,33 +111,6 @@ int threadCount() {
     return -1;
 }
 
-// A client of its own socket, for the many connections a TFakeClient each would make heavy.
-int connectRaw(quint16 port) {
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (client != -1 && ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(client);
-        return -1;
-    }
-    return client;
-}
-
-QByteArray receiveRaw(int client, qsizetype count) {
-    QByteArray bytes;
-    char chunk[256];
-    while (bytes.size() < count) {
-        pollfd fd = {client, POLLIN, 0};
-        if (::poll(&fd, 1, 10000) != 1) break;
-        const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
-        if (got <= 0) break;
-        bytes.append(chunk, got);
-    }
-    return bytes;
-}
-
 TEST_F(TcpServerTest, TwoThousandConnectionsAreServedWithoutAThreadEach) {
     constexpr int kClients = 2000;
     // Both ends of every connection are in this process.
@@ -145,31 +119,27 @@ TEST_F(TcpServerTest, TwoThousandConnectionsAreServedWithoutAThreadEach) {
     serveEcho();
     const quint16 port = start();
     // One connection served first, so whatever the server starts once is counted.
-    const int first = connectRaw(port);
-    ASSERT_NE(first, -1);
-    ASSERT_EQ(::send(first, "first\n", 6, MSG_NOSIGNAL), 6);
-    ASSERT_EQ(receiveRaw(first, 12), "echo first\r\n");
+    TRawClient first(port);
+    ASSERT_TRUE(first.send("first\n"));
+    ASSERT_EQ(first.receive(10000, 0, 12).bytes, "echo first\r\n");
     const int threadsBefore = threadCount();
 
-    std::vector<int> clients;
+    // TFakeClient each would make thousands of connections heavy.
+    std::vector<std::unique_ptr<TRawClient>> clients;
     for (int i = 0; i < kClients; ++i) {
-        const int client = connectRaw(port);
-        ASSERT_NE(client, -1) << "client " << i;
-        clients.push_back(client);
+        clients.push_back(std::make_unique<TRawClient>());
+        ASSERT_TRUE(clients.back()->connectTo(port)) << "client " << i;
     }
-    for (int i = 0; i < kClients; ++i) {
-        const QByteArray line = "client " + QByteArray::number(i) + "\n";
-        ASSERT_EQ(::send(clients[i], line.constData(), line.size(), MSG_NOSIGNAL), line.size());
-    }
+    for (int i = 0; i < kClients; ++i)
+        ASSERT_TRUE(clients[i]->send("client " + QByteArray::number(i) + "\n"));
     ASSERT_TRUE(waitUntil([&] { return fServer.connectionCount() == kClients + 1; }));
     EXPECT_EQ(threadCount(), threadsBefore);
     for (int i = 0; i < kClients; ++i) {
         const QByteArray expected = "echo client " + QByteArray::number(i) + "\r\n";
-        ASSERT_EQ(receiveRaw(clients[i], expected.size()), expected) << "client " << i;
+        ASSERT_EQ(clients[i]->receive(10000, 0, expected.size()).bytes, expected) << "client " << i;
     }
     EXPECT_EQ(threadCount(), threadsBefore);
-    for (const int client : clients) ::close(client);
-    ::close(first);
+    clients.clear();
     fServer.deactivate();
     EXPECT_EQ(fServer.connectionCount(), 0);
 }
