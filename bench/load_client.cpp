@@ -3,12 +3,15 @@
 //
 //   tessaly_load --port P --connections N [--rate R] [--settle-ms MS] [--seconds S]
 //                [--request TEXT] [--reply-end TEXT] [--send-bytes N]
+//                [--hosts FILE] [--within-ms MS]
 //
 // Prints "ready" once every connection is up and the settle time has passed, then
 // after S seconds of asking (and up to two more for late replies) one JSON line:
-// connected, sent, answered, p50_ms, p99_ms, max_ms; the connections close when
-// standard input ends. --send-bytes sends one
-// message of N control bytes on the first connection instead and times nothing.
+// connected, sent, answered, within (answers in MS at most), p50_ms, p99_ms, max_ms;
+// the connections close when standard input ends. --hosts spreads the connections over
+// the IPv4 addresses of FILE, one a line, in turn (each a device of its own); without
+// it they all go to 127.0.0.1. --send-bytes sends one message of N control bytes on
+// the first connection instead and times nothing.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -40,6 +43,8 @@ struct TOptions {
     std::string request = "status?";
     std::string replyEnd = "\r\n";
     long sendBytes = 0;
+    std::vector<in_addr_t> hosts{htonl(INADDR_LOOPBACK)};
+    double withinMs = 0;
 };
 
 struct TClient {
@@ -52,6 +57,24 @@ struct TClient {
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "tessaly_load: %s: %s\n", what, std::strerror(errno));
     std::exit(1);
+}
+
+std::vector<in_addr_t> readHosts(const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) fail(path);
+    std::vector<in_addr_t> hosts;
+    char line[64];
+    while (std::fgets(line, sizeof line, file)) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        in_addr address{};
+        if (*line && ::inet_pton(AF_INET, line, &address) == 1) hosts.push_back(address.s_addr);
+    }
+    std::fclose(file);
+    if (hosts.empty()) {
+        std::fprintf(stderr, "tessaly_load: no IPv4 address in %s\n", path);
+        std::exit(2);
+    }
+    return hosts;
 }
 
 TOptions parse(int argc, char** argv) {
@@ -75,6 +98,10 @@ TOptions parse(int argc, char** argv) {
             options.replyEnd = value;
         else if (name == "--send-bytes")
             options.sendBytes = std::atol(value);
+        else if (name == "--within-ms")
+            options.withinMs = std::atof(value);
+        else if (name == "--hosts")
+            options.hosts = readHosts(value);
         else {
             std::fprintf(stderr, "tessaly_load: unknown option %s\n", name.c_str());
             std::exit(2);
@@ -84,13 +111,13 @@ TOptions parse(int argc, char** argv) {
 }
 
 // Blocking connect, then non-blocking use: loopback connects finish at once.
-int connectTo(int port) {
+int connectTo(in_addr_t host, int port) {
     const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
     if (descriptor < 0) fail("socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = host;
     if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
     const int one = 1;
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -122,7 +149,7 @@ public:
     void connectAll() {
         fClients.resize(static_cast<size_t>(fOptions.connections));
         for (size_t i = 0; i < fClients.size(); ++i) {
-            fClients[i].descriptor = connectTo(fOptions.port);
+            fClients[i].descriptor = connectTo(fOptions.hosts[i % fOptions.hosts.size()], fOptions.port);
             epoll_event event{};
             event.events = EPOLLIN;
             event.data.u64 = i;
@@ -162,9 +189,12 @@ public:
 
     void report() {
         std::printf(
-            "{\"connected\": %zu, \"sent\": %ld, \"answered\": %ld, \"p50_ms\": %.2f, \"p99_ms\": %.2f, "
-            "\"max_ms\": %.2f}\n",
-            fClients.size(), fSent, fAnswered, percentile(fLatencies, 0.50), percentile(fLatencies, 0.99),
+            "{\"connected\": %zu, \"sent\": %ld, \"answered\": %ld, \"within\": %ld, \"p50_ms\": %.2f, "
+            "\"p99_ms\": %.2f, \"max_ms\": %.2f}\n",
+            fClients.size(), fSent, fAnswered,
+            static_cast<long>(std::count_if(fLatencies.begin(), fLatencies.end(),
+                                            [this](double ms) { return ms <= fOptions.withinMs; })),
+            percentile(fLatencies, 0.50), percentile(fLatencies, 0.99),
             fLatencies.empty() ? 0.0 : *std::max_element(fLatencies.begin(), fLatencies.end()));
     }
 

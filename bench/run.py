@@ -10,6 +10,7 @@ import datetime
 import json
 import os
 import random
+import resource
 import secrets
 import shutil
 import socket
@@ -376,14 +377,17 @@ WARD = (("BD Alaris Infusion Pump", "Pump", 600, "bOpenPort", ["cbEnabled", "cbS
         ("QualcommLife Capsule Smartlinx", "Capsule", 100, "bConnect", ["cbEnabled"]))
 
 
-def ward_inventory(with_addresses, with_start):
+def ward_inventory(with_addresses, with_start, scale=1, kinds=WARD):
     """The inventory text, the click actions that start it without `start`, and every pump's
     (host, port). Blocks of 200 at most, so {n} fills one address byte or three port digits:
-    each device on 127.x.y.z at its default port, or, without eLocalAddress, on a port of its own."""
-    lines = ["# A ward: 600 pumps, 200 monitors, 100 receivers, 100 alarm sources.", "defaults:",
-             f"  start: {'true' if with_start else 'false'}", "devices:"]
+    each device on 127.x.y.z at its default port, or, without eLocalAddress, on a port of its own.
+    `scale` multiplies every count (2.5: a hospital of 2,500 devices)."""
+    kinds = tuple((instrument, prefix, int(count * scale), button, ticks)
+                  for instrument, prefix, count, button, ticks in kinds)
+    described = ", ".join(f"{count} {prefix.lower()}s" for _, prefix, count, _, _ in kinds)
+    lines = [f"# {described}.", "defaults:", f"  start: {'true' if with_start else 'false'}", "devices:"]
     clicks, pumps, block = [], [], 0
-    for kind, (instrument, prefix, count, button, ticks) in enumerate(WARD):
+    for kind, (instrument, prefix, count, button, ticks) in enumerate(kinds):
         for first in range(0, count, 200):
             n = min(200, count - first)
             name = f"{prefix}{first // 200}-{{n:03}}"
@@ -404,6 +408,29 @@ def ward_inventory(with_addresses, with_start):
                                  else ("127.0.0.1", (20 + block) * 1000 + number))
             block += 1
     return "\n".join(lines) + "\n", clicks, pumps
+
+
+def started_headless(bench, inventory, name, expected):
+    """Tessaly headless on the inventory: the process, once it printed that it loaded, and the
+    seconds that took."""
+    path = os.path.join(bench.home, name)
+    with open(path, "w") as out:
+        out.write(inventory)
+    started = time.monotonic()
+    process = subprocess.Popen([bench.tessaly, "--headless", "--devices", path], cwd=bench.home, env=bench.env,
+                               stdout=subprocess.PIPE, text=True)
+    line = process.stdout.readline()
+    if not line.startswith(f"load-devices: {expected} devices"):
+        stop(process)
+        raise RuntimeError(f"{name} did not load: {line.strip()}")
+    return process, time.monotonic() - started
+
+
+def ended_in(process):
+    """Seconds from SIGTERM to the end of the process."""
+    asked = time.monotonic()
+    stop(process)
+    return time.monotonic() - asked
 
 
 async def poll_pumps(pumps, seconds):
@@ -687,6 +714,79 @@ class Bench:
         finally:
             stop(process)
 
+    def hospital(self):
+        """Mixed hospitals of 2,500, 5,000 and 10,000 devices headless: load time, peak RSS, RSS
+        per device, threads, idle CPU and the time to end; then a ward of pumps alone, each polled
+        once a second on a connection of its own."""
+        empty = subprocess.Popen([self.tessaly, "--headless"], cwd=self.home, env=self.env, stdout=subprocess.DEVNULL)
+        time.sleep(1)
+        base_kb = status_field(empty.pid, "VmRSS")
+        stop(empty)
+        for total in (2500, 5000, 10000):
+            inventory, _, _ = ward_inventory(True, True, scale=total / 1000)
+            process, loaded = started_headless(self, inventory, f"hospital{total}.yaml", total)
+            label = f"hospital of {total:,} devices"
+            try:
+                self.add(f"{label}: load, headless", "tessaly", loaded * 1000, "ms")
+                self.add(f"{label}: peak RSS after load", "tessaly", status_field(process.pid, "VmHWM") / 1024, "MB")
+                self.add(f"{label}: RSS per device", "tessaly",
+                         (status_field(process.pid, "VmRSS") - base_kb) / total, "KB")
+                time.sleep(2)
+                cpu = cpu_times(process.pid)
+                time.sleep(3)
+                self.add(f"{label}: idle, % of a core", "tessaly", cpu_since(process.pid, cpu) / 3 * 100, "%")
+                self.add(f"{label}: threads", "tessaly", status_field(process.pid, "Threads"), "threads")
+            finally:
+                self.add(f"{label}: SIGTERM to exit", "tessaly", ended_in(process) * 1000, "ms")
+
+        # Each pump takes a listening socket and its client's connection, on both sides of the
+        # loopback within one open-files limit.
+        limit = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+        count = min(10000, (limit - 200) // 2) // 200 * 200
+        if count < 10000:
+            self.notes.append(f"hospital: {count:,} pumps polled, as many as an open-files limit of {limit:,} allows.")
+        pump_kind = tuple(kind for kind in WARD if kind[0] == PUMP)
+        inventory, _, pumps = ward_inventory(True, True, scale=count / pump_kind[0][2], kinds=pump_kind)
+        process, _ = started_headless(self, inventory, "pumps.yaml", count)
+        hosts = os.path.join(self.home, "pumps.txt")
+        with open(hosts, "w") as out:
+            out.writelines(f"{host}\n" for host, _ in pumps)
+        try:
+            end = time.monotonic() + 120
+            while True:
+                try:
+                    socket.create_connection(pumps[-1], timeout=1).close()
+                    break
+                except OSError:
+                    if time.monotonic() > end or process.poll() is not None:
+                        raise RuntimeError("the last pump of the hospital never listened")
+                    time.sleep(0.05)
+            seconds = 15 if self.quick else 60
+            # The pump's pass is 200 ms; an answer counts within it and 100 ms more.
+            load = subprocess.Popen([self.load, "--port", str(pumps[0][1]), "--connections", str(count), "--rate", "1",
+                                     "--seconds", str(seconds), "--settle-ms", "1000", "--hosts", hosts,
+                                     "--within-ms", "300"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            if load.stdout.readline().strip() != "ready":
+                load.wait()
+                raise RuntimeError("the load on the hospital's pumps did not start")
+            cpu = cpu_times(process.pid)
+            result = json.loads(load.stdout.readline())
+            threads = status_field(process.pid, "Threads")
+            load.stdin.close()
+            load.wait()
+            label = "hospital: pumps polled each second"
+            self.add(f"{label}: pumps", "tessaly", count, "pumps")
+            self.add(f"{label}: answered within the pass + 100 ms", "tessaly",
+                     100 * result["within"] / max(1, result["sent"]), "% of sent")
+            self.add(f"{label}: p99 answer", "tessaly", result["p99_ms"], "ms")
+            self.add(f"{label}: slowest answer", "tessaly", result["max_ms"], "ms")
+            self.add(f"{label}: CPU per 1,000 requests", "tessaly",
+                     cpu_since(process.pid, cpu) / max(1, result["sent"]) * 1000, "s")
+            self.add(f"{label}: threads", "tessaly", threads, "threads")
+            self.add(f"{label}: peak RSS", "tessaly", status_field(process.pid, "VmHWM") / 1024, "MB")
+        finally:
+            stop(process)
+
 # --- the report -----------------------------------------------------------------------
 
 def number(value):
@@ -738,6 +838,20 @@ def checks(figures):
         ("ward of 1,000 devices under 400 MB", get("ward of 1,000 devices: peak RSS after load"), lambda v: v < 400),
         ("ward: every pump answers within its 200 ms pass + 100 ms",
          get("ward: 600 pumps polled each second: slowest answer"), lambda v: v < 300),
+        ("hospital of 10,000 devices loads under 10 s", get("hospital of 10,000 devices: load, headless"),
+         lambda v: v < 10000),
+        ("hospital of 10,000 devices under 1.5 GB", get("hospital of 10,000 devices: peak RSS after load"),
+         lambda v: v < 1536),
+        ("hospital: 10,000 devices load in at most 4.5 times the time of 2,500",
+         get("hospital of 10,000 devices: load, headless"),
+         lambda v: get("hospital of 2,500 devices: load, headless") is not None
+         and v <= 4.5 * get("hospital of 2,500 devices: load, headless")),
+        ("hospital of 10,000 devices: at most 16 threads", get("hospital of 10,000 devices: threads"),
+         lambda v: v <= 16),
+        ("hospital of 10,000 devices ends within 1 s of SIGTERM", get("hospital of 10,000 devices: SIGTERM to exit"),
+         lambda v: v < 1000),
+        ("hospital: every pump answered within its pass + 100 ms",
+         get("hospital: pumps polled each second: answered within the pass + 100 ms"), lambda v: v >= 100),
     ]
     for f in figures:
         name = f["figure"]
@@ -800,8 +914,9 @@ def main():
         bench.fetch_reply()
         steps = (bench.startup, bench.idle, bench.clients, bench.pane, bench.big_message, bench.floods,
                  bench.capture_writer)
-        # The ward takes a minute of its own: it runs when asked for with --only ward.
+        # The ward and the hospital take minutes of their own: they run when asked for with --only.
         steps += (bench.ward,) if args.only == "ward" else ()
+        steps += (bench.hospital,) if args.only == "hospital" else ()
         for step in (s for s in steps if not args.only or s.__name__ == args.only):
             print(f"-- {step.__name__.replace('_', ' ')}", file=sys.stderr, flush=True)
             step()

@@ -79,6 +79,7 @@ int main(int argc, char* argv[]) {
 
     TApplication app(argc, argv);
     TAppContext::setArguments(commandLine.positional);
+    TAppContext::setHeadless(commandLine.headless);
     std::unique_ptr<TDialogs> shown;
     if (commandLine.headless)
         shown = std::make_unique<THeadlessDialogs>();

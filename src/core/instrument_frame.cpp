@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtEndian>
 #include <algorithm>
 #include <mutex>
 
@@ -16,6 +18,7 @@
 #include "core/picture_box.h"
 #include "core/string_utils.h"
 #include "core/widgets.h"
+#include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/error_reporter.h"
 #include "platform/event_bus.h"
@@ -90,11 +93,46 @@ QString listening(const QHostAddress& address, quint16 port, int count) {
         .arg(TLocalAddress::withPort(address, port), clients(count));
 }
 
-// The panels by the ports they listen on, as last checked (UI thread): a warning weighs a
-// panel against those on its ports only, so a ward of a thousand costs no more per panel.
-QHash<quint16, QList<TInstrumentFrame*>>& panelsByPort() {
-    static QHash<quint16, QList<TInstrumentFrame*>> panels;
+// The panels by the ports they listen on and then by address, as last checked (UI thread):
+// a warning weighs a panel against those that may share its port and address only, so a
+// hospital of ten thousand pumps on one port, each at an address of its own, costs no more
+// per panel than one.
+struct TPortHolders {
+    // Every panel on the port, in the order they claimed it.
+    QList<TInstrumentFrame*> all;
+    // By addressKey(); "" holds the panels on every address.
+    QHash<QString, QList<TInstrumentFrame*>> byAddress;
+};
+
+QHash<quint16, TPortHolders>& panelsByPort() {
+    static QHash<quint16, TPortHolders> panels;
     return panels;
+}
+
+// The panels that show a warning now: the only ones a change of another's claim can concern.
+QSet<TInstrumentFrame*>& warnedPanels() {
+    static QSet<TInstrumentFrame*> panels;
+    return panels;
+}
+
+// One key for the spellings of an address that meet as QHostAddress's tolerant comparison
+// has them (an IPv4 address, its mapped and compatible IPv6 forms; ::1 and 127.0.0.1);
+// "" for every address.
+QString addressKey(const QString& aAddress, const QHostAddress& aParsed) {
+    if (aAddress.isEmpty()) return {};
+    if (aParsed.isNull()) return QStringLiteral("name ") + aAddress;
+    if (aParsed.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR bytes = aParsed.toIPv6Address();
+        const auto word = [&bytes](int at) { return qFromBigEndian<quint32>(bytes.c + at); };
+        if (word(0) == 0 && word(4) == 0 && (word(8) == 0 || word(8) == 0xffff)) {
+            const quint32 ipv4 = word(8) == 0 && word(12) == 1 ? 0x7f000001 : word(12);
+            return QHostAddress(ipv4).toString();
+        }
+        QHostAddress unscoped = aParsed;
+        unscoped.setScopeId({});
+        return unscoped.toString();
+    }
+    return aParsed.toString();
 }
 
 // "STAMP MESSAGE". The reply that a panel keeps and its connections send within one
@@ -184,7 +222,9 @@ TInstrumentFrame::TInstrumentFrame(const QString& aName, QWidget* parent)
     fStatusTimer = new QTimer(this);
     fStatusTimer->setInterval(kStatusRefreshMs);
     connect(fStatusTimer, &QTimer::timeout, this, &TInstrumentFrame::refreshStatus);
-    fStatusTimer->start();
+    // Headless, nobody looks at the line: it is written when something reads it, and
+    // thousands of idle panels cost nothing.
+    if (!TAppContext::headless()) fStatusTimer->start();
 
     // toggled, not clicked: a tick set from code runs the handler as well.
     onEvent(cbEnabled, &QCheckBox::toggled, [this] { cbEnabledClick(); });
@@ -194,6 +234,7 @@ TInstrumentFrame::~TInstrumentFrame() {
     // Warnings about this panel go with it.
     const QList<quint16> ports = fClaim.ports;
     claimPorts({}, {});
+    warnedPanels().remove(this);
     recheckWarned(ports);
 }
 
@@ -416,24 +457,48 @@ bool TInstrumentFrame::TPortClaim::meets(const TPortClaim& aOther) const {
 }
 
 void TInstrumentFrame::claimPorts(const QList<quint16>& aPorts, const QString& aAddress) {
+    const QString oldKey = addressKey(fClaim.address, fClaim.parsed);
     for (const quint16 port : std::as_const(fClaim.ports)) {
         auto found = panelsByPort().find(port);
         if (found == panelsByPort().end()) continue;
-        found->removeOne(this);
-        if (found->isEmpty()) panelsByPort().erase(found);
+        found->all.removeOne(this);
+        auto sameAddress = found->byAddress.find(oldKey);
+        if (sameAddress != found->byAddress.end()) {
+            sameAddress->removeOne(this);
+            if (sameAddress->isEmpty()) found->byAddress.erase(sameAddress);
+        }
+        if (found->all.isEmpty()) panelsByPort().erase(found);
     }
-    for (const quint16 port : aPorts) panelsByPort()[port].append(this);
     fClaim = {aPorts, aAddress, QHostAddress(aAddress)};
+    const QString key = addressKey(fClaim.address, fClaim.parsed);
+    for (const quint16 port : aPorts) {
+        TPortHolders& holders = panelsByPort()[port];
+        holders.all.append(this);
+        holders.byAddress[key].append(this);
+    }
 }
 
 QString TInstrumentFrame::sharedPortWarning() const {
-    for (const quint16 port : fClaim.ports)
-        for (const TInstrumentFrame* other : panelsByPort().value(port))
-            if (other != this && fClaim.meets(other->fClaim))
-                // The other panel's port now, named as the device list names it.
-                return QStringLiteral("Warning: port %1 is also the port of %2 (%3)")
-                    .arg(port)
-                    .arg(other->objectName(), other->InstrumentName());
+    const QString key = addressKey(fClaim.address, fClaim.parsed);
+    const auto met = [this](const QList<TInstrumentFrame*>& aPanels) -> const TInstrumentFrame* {
+        for (const TInstrumentFrame* other : aPanels)
+            if (other != this && fClaim.meets(other->fClaim)) return other;
+        return nullptr;
+    };
+    for (const quint16 port : fClaim.ports) {
+        const auto holders = panelsByPort().constFind(port);
+        if (holders == panelsByPort().cend()) continue;
+        // A panel on every address meets every other; one on an address meets those on
+        // every address and those on its own.
+        const TInstrumentFrame* other =
+            key.isEmpty() ? met(holders->all) : met(holders->byAddress.value(QString()));
+        if (!other && !key.isEmpty()) other = met(holders->byAddress.value(key));
+        if (other)
+            // The other panel's port now, named as the device list names it.
+            return QStringLiteral("Warning: port %1 is also the port of %2 (%3)")
+                .arg(port)
+                .arg(other->objectName(), other->InstrumentName());
+    }
     return {};
 }
 
@@ -445,14 +510,22 @@ void TInstrumentFrame::recheckSharedPorts() {
 }
 
 void TInstrumentFrame::recheckWarned(const QList<quint16>& aPorts) {
-    for (const quint16 port : aPorts)
-        for (TInstrumentFrame* other : panelsByPort().value(port))
-            if (other != this && !other->fStatusWarning.isEmpty())
-                other->setStatusWarning(other->sharedPortWarning());
+    const QList<TInstrumentFrame*> warned = warnedPanels().values();
+    for (TInstrumentFrame* other : warned)
+        if (other != this && warnedPanels().contains(other))
+            for (const quint16 port : aPorts)
+                if (other->fClaim.ports.contains(port)) {
+                    other->setStatusWarning(other->sharedPortWarning());
+                    break;
+                }
 }
 
 void TInstrumentFrame::setStatusWarning(const QString& aWarning) {
     fStatusWarning = aWarning;
+    if (aWarning.isEmpty())
+        warnedPanels().remove(this);
+    else
+        warnedPanels().insert(this);
     refreshStatus();
 }
 

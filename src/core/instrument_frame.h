@@ -73,7 +73,7 @@ public:
     void reportError(const QString& aText);
     // Any thread: keeps the error as the status line's last error, without a message box.
     void noteError(const QString& aText);
-    // Reads the watched components anew; a timer calls it while the panel is shown.
+    // Reads the watched components anew; a timer calls it, except in a headless run.
     void refreshStatus();
     // The size that shows header and body whole, whether the body shows or not.
     QSize wholeSize() const;

@@ -88,7 +88,15 @@ QStringList TControlDriver::text(const QWidget* control) {
     if (auto* view = qobject_cast<const TTrafficView*>(control)) return view->lines();
     if (auto* list = qobject_cast<const TEventList*>(control)) return list->lines();
     if (auto* memo = qobject_cast<const QTextEdit*>(control)) return memo->toPlainText().split('\n');
-    if (auto* label = qobject_cast<const QLabel*>(control)) return {label->text()};
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+        // A headless panel writes its status line only when something reads it.
+        for (QWidget* widget = label->parentWidget(); widget; widget = widget->parentWidget())
+            if (auto* panel = qobject_cast<TInstrumentFrame*>(widget)) {
+                panel->refreshStatus();
+                break;
+            }
+        return {label->text()};
+    }
     if (auto* list = qobject_cast<const QListWidget*>(control)) {
         QStringList lines;
         for (int row = 0; row < list->count(); ++row) lines << list->item(row)->text();

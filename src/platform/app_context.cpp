@@ -13,6 +13,7 @@ namespace {
 std::mutex gLock;
 std::optional<QStringList> gArguments;
 std::optional<QString> gExecutablePath;
+bool gHeadless = false;
 
 }  // namespace
 
@@ -89,8 +90,19 @@ QString TAppContext::pathOrUserData(const QString& path, TFileUse use, const TWr
     return writable ? path : elsewhere();
 }
 
+bool TAppContext::headless() {
+    std::lock_guard lock(gLock);
+    return gHeadless;
+}
+
+void TAppContext::setHeadless(bool headless) {
+    std::lock_guard lock(gLock);
+    gHeadless = headless;
+}
+
 void TAppContext::reset() {
     std::lock_guard lock(gLock);
+    gHeadless = false;
     gArguments.reset();
     gExecutablePath.reset();
 }

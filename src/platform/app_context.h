@@ -14,6 +14,10 @@ public:
     // Argument n, counted from 1 as on the command line; empty when absent.
     static QString argument(int n);
 
+    // Headless: the window shows on no screen, so nothing need be kept only for the eye.
+    static bool headless();
+    static void setHeadless(bool headless);
+
     // The full path of the running executable.
     static QString executablePath();
     static void setExecutablePath(const QString& path);

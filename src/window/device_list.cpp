@@ -14,6 +14,7 @@
 
 #include "core/instrument_frame.h"
 #include "core/widgets.h"
+#include "platform/app_context.h"
 
 TDeviceList::TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent)
     : QWidget(parent),
@@ -63,7 +64,8 @@ TDeviceList::TDeviceList(TDeviceListModel::Panels aPanels, QWidget* parent)
     });
     fRefresh->setInterval(kRefreshMs);
     connect(fRefresh, &QTimer::timeout, this, [this] { refresh(); });
-    fRefresh->start();
+    // Nobody sees the list of a headless run; the control API reads the panels themselves.
+    if (!TAppContext::headless()) fRefresh->start();
 }
 
 void TDeviceList::refresh() {

@@ -258,6 +258,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     // The area also narrows when the device list shows beside it.
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show && watched == pArea) tbPanels->addWaitingTabs();
     if (type == QEvent::LayoutRequest || type == QEvent::Show || (type == QEvent::Resize && watched == pArea))
         scheduleArrange();
     return QWidget::eventFilter(watched, event);
@@ -317,11 +318,12 @@ void TMainForm::addPanel(TInstrumentFrame* aFrame) {
     });
     index.addPanel(aFrame);
     // Panels loaded in a batch, behind the hidden area, stay hidden, never made visible:
-    // once the area shows, the arrangement shows the ones it wants.
-    aFrame->setVisible(!pArea->isHidden());
+    // once the area shows, the arrangement shows the ones it wants. Headless, panels are
+    // never shown, laid out or given tabs: nobody would see them.
+    aFrame->setVisible(!pArea->isHidden() && !TAppContext::headless());
     aFrame->recheckSharedPorts();
     tbPanels->addPanel(aFrame);
-    if (!isVisible()) return;
+    if (!isVisible() || TAppContext::headless()) return;
     fitPanel(aFrame);
     // Many panels loaded in one go are arranged, and the newest brought into view, once.
     fShowNewest = true;
@@ -347,7 +349,7 @@ void TMainForm::scheduleArrange() {
 
 void TMainForm::arrangePanels() {
     fArrangeQueued = false;
-    if (!isVisible() || !pArea->isVisible()) return;
+    if (!isVisible() || !pArea->isVisible() || TAppContext::headless()) return;
     const QList<TInstrumentFrame*> all = panels();
     QList<QSize> sizes;
     for (const TInstrumentFrame* panel : all) sizes << panel->wholeSize();
@@ -498,5 +500,5 @@ QList<TInstrumentFrame*> TMainForm::panels() const {
 }
 
 TInstrumentFrame* TMainForm::newestPanel() const {
-    return tbPanels->panelAt(tbPanels->count() - 1);
+    return tbPanels->newestPanel();
 }

@@ -1,8 +1,10 @@
 #include "window/panel_tabs.h"
 
 #include <QEvent>
+#include <utility>
 
 #include "core/instrument_frame.h"
+#include "platform/app_context.h"
 
 TPanelTabs::TPanelTabs(QWidget* parent) : QTabBar(parent) {
     // Elided texts would not be the texts the sizes are kept by.
@@ -15,9 +17,6 @@ QString TPanelTabs::textOf(const TInstrumentFrame& aPanel) {
 }
 
 void TPanelTabs::addPanel(TInstrumentFrame* aPanel) {
-    const int index = addTab(textOf(*aPanel));
-    setTabData(index, QVariant::fromValue(static_cast<QObject*>(aPanel)));
-    setCurrentIndex(index);
     connect(aPanel, &QObject::objectNameChanged, this, [this, aPanel] {
         if (const int at = indexOf(aPanel); at >= 0) setTabText(at, textOf(*aPanel));
     });
@@ -25,6 +24,32 @@ void TPanelTabs::addPanel(TInstrumentFrame* aPanel) {
     connect(aPanel, &QObject::destroyed, this, [this, aPanel] {
         if (const int at = indexOf(aPanel); at >= 0) removeTab(at);
     });
+    // Qt lays out the whole row for each tab it adds, so tabs that do not show, as in an
+    // inventory's load, are added when they show; a headless run never adds them.
+    if (TAppContext::headless() || !parentWidget() || !parentWidget()->isVisible()) {
+        fWaiting.append(aPanel);
+        return;
+    }
+    setCurrentIndex(addTabOf(aPanel));
+}
+
+void TPanelTabs::addWaitingTabs() {
+    if (fWaiting.isEmpty() || TAppContext::headless()) return;
+    for (const QPointer<TInstrumentFrame>& panel : std::exchange(fWaiting, {}))
+        if (panel) addTabOf(panel);
+    setCurrentIndex(count() - 1);
+}
+
+TInstrumentFrame* TPanelTabs::newestPanel() const {
+    for (auto waiting = fWaiting.crbegin(); waiting != fWaiting.crend(); ++waiting)
+        if (*waiting) return *waiting;
+    return panelAt(count() - 1);
+}
+
+int TPanelTabs::addTabOf(TInstrumentFrame* aPanel) {
+    const int index = addTab(textOf(*aPanel));
+    setTabData(index, QVariant::fromValue(static_cast<QObject*>(aPanel)));
+    return index;
 }
 
 TInstrumentFrame* TPanelTabs::panelAt(int aIndex) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QTabBar>
@@ -16,8 +18,13 @@ class TPanelTabs : public QTabBar {
 public:
     explicit TPanelTabs(QWidget* parent = nullptr);
 
-    // Adds the panel's tab at the end and makes it current.
+    // Adds the panel's tab at the end and makes it current; while the row's parent is hidden,
+    // once it shows.
     void addPanel(TInstrumentFrame* aPanel);
+    // Adds the tabs of the panels added while the row's parent was hidden (as it shows).
+    void addWaitingTabs();
+    // The panel added last that is still there, with or without its tab yet; null for none.
+    TInstrumentFrame* newestPanel() const;
     TInstrumentFrame* panelAt(int aIndex) const;
     // -1 when the panel has no tab.
     int indexOf(const QObject* aPanel) const;
@@ -32,6 +39,8 @@ protected:
 
 private:
     static QString textOf(const TInstrumentFrame& aPanel);
+    int addTabOf(TInstrumentFrame* aPanel);
 
     mutable QHash<QString, QSize> fSizes;
+    QList<QPointer<TInstrumentFrame>> fWaiting;
 };

@@ -120,6 +120,11 @@ TEST_F(PumpsAtTheirOwnAddresses, ThePortWarningWeighsTheAddresses) {
     } cases[] = {
         {"127.0.0.2", "127.0.0.3", false},
         {"127.0.0.2", "127.0.0.2", true},
+        // Spellings of one address meet; of two, do not.
+        {"::ffff:127.0.0.2", "127.0.0.2", true},
+        {"127.0.0.2", "::ffff:127.0.0.3", false},
+        {"::1", "127.0.0.1", true},
+        {"::1", "127.0.0.2", false},
         // Every address meets every other.
         {"", "127.0.0.3", true},
         {"127.0.0.2", "", true},

@@ -440,6 +440,25 @@ TEST(WindowLayout, AFrameIsMovedThenShrunkOntoTheFreeArea) {
     EXPECT_EQ(TWindowLayout::fitted({10, 40, 3000, 2000}, screen), screen);
 }
 
+TEST_F(MainForm, PanelsLoadedBehindTheHiddenAreaGetTheirTabsWhenItShows) {
+    auto form = makeForm({"Axis"}, 300);
+    form->show();
+    // As an inventory's load hides it.
+    auto* area = form->findChild<QWidget*>("pArea");
+    area->hide();
+    for (int i = 0; i < 3; ++i) load(*form, "Axis");
+    delete form->panels().at(1);
+    ASSERT_EQ(form->panels().size(), 2);
+    EXPECT_EQ(form->newestPanel(), form->panels().at(1));
+    area->show();
+    auto* tabs = form->findChild<QTabBar*>("tbPanels");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Axis");
+    EXPECT_EQ(tabs->tabText(1), "Axis3");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(form->newestPanel(), form->panels().at(1));
+}
+
 TEST_F(MainForm, ATabReadsAsTheAutomationNamesItsPanel) {
     auto form = makeForm({"Axis"}, 300);
     form->show();
