@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -12,12 +13,16 @@
 #include <QRadioButton>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/command_line.h"
 #include "app/frame_factory.h"
 #include "core/instrument_frame.h"
+#include "lab/control_driver.h"
 #include "lab/traffic_journal.h"
+#include "platform/app_context.h"
 #include "platform/dialogs.h"
+#include "platform/tcp_server.h"
 #include "recording_dialogs.h"
 #include "temp_folder.h"
 #include "wait_until.h"
@@ -297,4 +302,24 @@ TEST_F(Automation, MaskedBoxesNeverShowTheirSecret) {
         EXPECT_FALSE(line.contains("1234") || line.contains("9753")) << line.toStdString();
     EXPECT_TRUE(out.contains("eKey: (hidden)"));
     EXPECT_TRUE(out.contains("Axis.eKey edit (hidden)"));
+}
+
+TEST(HeadlessPanels, TheStatusLineIsWrittenWhenReadInsteadOfOnATimer) {
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "window");
+        TAppContext::setHeadless(headless);
+        TInstrumentFrame frame("Axis");
+        TAppContext::setHeadless(false);
+        const QList<QTimer*> timers = frame.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        const bool ticking =
+            std::any_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); });
+        EXPECT_EQ(ticking, !headless);
+
+        auto* server = new TTcpServer(&frame);
+        frame.watch(server);
+        server->listenOn(0);
+        const QString listening = QString("Listening on :%1 \u00b7 0 clients").arg(server->listeningPort());
+        EXPECT_EQ(TControlDriver::text(frame.findChild<QLabel*>("lConnection")), QStringList{listening});
+        server->deactivate();
+    }
 }
