@@ -61,17 +61,17 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for_port(port, process, limit=20.0):
+def wait_for_port(port, process, limit=20.0, host="127.0.0.1"):
     end = time.monotonic() + limit
     while time.monotonic() < end:
         if process.poll() is not None:
             raise RuntimeError(f"{process.args[0]} ended with status {process.returncode}")
         try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            socket.create_connection((host, port), timeout=1).close()
             return
         except OSError:
             time.sleep(0.002)
-    raise RuntimeError(f"nothing listens on {port}")
+    raise RuntimeError(f"nothing listens on {host}:{port}")
 
 
 def stop(process):
@@ -687,15 +687,7 @@ class Bench:
             self.add("ward of 1,000 devices: peak RSS after load", "tessaly", peak_kb / 1024, "MB")
             self.add("ward of 1,000 devices: RSS per device", "tessaly", (rss_kb - base_kb) / 1000, "KB")
             # Started once the last pump answers a connection.
-            end = time.monotonic() + 120
-            while True:
-                try:
-                    socket.create_connection(pumps[-1], timeout=1).close()
-                    break
-                except OSError:
-                    if time.monotonic() > end or process.poll() is not None:
-                        raise RuntimeError("the ward's last pump never listened")
-                    time.sleep(0.01)
+            wait_for_port(pumps[-1][1], process, limit=120, host=pumps[-1][0])
             self.add("ward of 1,000 devices: load and start", "tessaly", (time.monotonic() - started) * 1000, "ms")
             asked = time.monotonic()
             with urllib.request.urlopen(control_request(control, "/devices"), timeout=30) as answer:
@@ -752,15 +744,7 @@ class Bench:
         with open(hosts, "w") as out:
             out.writelines(f"{host}\n" for host, _ in pumps)
         try:
-            end = time.monotonic() + 120
-            while True:
-                try:
-                    socket.create_connection(pumps[-1], timeout=1).close()
-                    break
-                except OSError:
-                    if time.monotonic() > end or process.poll() is not None:
-                        raise RuntimeError("the last pump of the hospital never listened")
-                    time.sleep(0.05)
+            wait_for_port(pumps[-1][1], process, limit=120, host=pumps[-1][0])
             seconds = 15 if self.quick else 60
             # The pump's pass is 200 ms; an answer counts within it and 100 ms more.
             load = subprocess.Popen([self.load, "--port", str(pumps[0][1]), "--connections", str(count), "--rate", "1",
