@@ -382,7 +382,7 @@ def ward_inventory(with_addresses, with_start, scale=1, kinds=WARD):
     (host, port). Blocks of 200 at most, so {n} fills one address byte or three port digits:
     each device on 127.x.y.z at its default port, or, without eLocalAddress, on a port of its own.
     `scale` multiplies every count (2.5: a hospital of 2,500 devices)."""
-    kinds = tuple((instrument, prefix, int(count * scale), button, ticks)
+    kinds = tuple((instrument, prefix, round(count * scale), button, ticks)
                   for instrument, prefix, count, button, ticks in kinds)
     described = ", ".join(f"{count} {prefix.lower()}s" for _, prefix, count, _, _ in kinds)
     lines = [f"# {described}.", "defaults:", f"  start: {'true' if with_start else 'false'}", "devices:"]
