@@ -161,11 +161,24 @@ QString TTcpConnection::readWaiting(qsizetype aLimit) {
 
 QByteArray TTcpConnection::readWaitingBytes(qsizetype aLimit) {
     if (aLimit < 0) aLimit = readLimit();
-    QByteArray bytes;
-    while (bytes.size() < aLimit && !stopRequested() && fill(0)) {
-        const qsizetype count = std::min(buffered(), aLimit - bytes.size());
-        bytes.append(fInput.constData() + fInputPos, count);
-        fInputPos += count;
+    // What an earlier read left first, then straight from the socket into the message:
+    // a flood is copied once, not chunk by chunk through the input buffer.
+    const qsizetype left = std::min(buffered(), aLimit);
+    QByteArray bytes(fInput.constData() + fInputPos, left);
+    fInputPos += left;
+    while (bytes.size() < aLimit && !fInputEnded && !fClosed && !stopRequested()) {
+        const qsizetype at = bytes.size();
+        bytes.resize(std::min(aLimit, at + kChunk));
+        qsizetype count = 0;
+        const TNativeSocket::TResult result =
+            TNativeSocket::receive(fDescriptor, bytes.data() + at, bytes.size() - at, count);
+        bytes.resize(at + (result == TNativeSocket::TResult::Done ? count : 0));
+        if (result == TNativeSocket::TResult::WouldBlock) break;
+        if (result != TNativeSocket::TResult::Done) {
+            // An orderly close and a reset alike: the peer sends nothing more.
+            fInputEnded = true;
+            fInputReset = result == TNativeSocket::TResult::Broken;
+        }
     }
     return bytes;
 }

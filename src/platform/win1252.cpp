@@ -33,16 +33,23 @@ QByteArray TWin1252::encode(const QString& text) {
 }
 
 void TWin1252::append(QByteArray& bytes, QStringView text) {
-    bytes.reserve(bytes.size() + text.size());
+    // Written in place: a line of megabytes (a flood in a log) is one pass, not a call a byte.
+    // A pair of halves makes one byte, so the text's length is the most it takes.
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        // A pair is one code point; a lone half is no character and becomes '?'.
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            bytes.append(encodeChar(QChar::surrogateToUcs4(c, text[++i])));
-            continue;
+        if (c.unicode() < 0x80) {
+            *out++ = static_cast<char>(c.unicode());
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            // A pair is one code point; a lone half is no character and becomes '?'.
+            *out++ = encodeChar(QChar::surrogateToUcs4(c, text[++i]));
+        } else {
+            *out++ = c.isSurrogate() ? '?' : encodeChar(c.unicode());
         }
-        bytes.append(c.isSurrogate() ? '?' : encodeChar(c.unicode()));
     }
+    bytes.truncate(out - bytes.constData());
 }
 
 QString TWin1252::decode(const QByteArray& bytes) {

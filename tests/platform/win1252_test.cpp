@@ -14,8 +14,15 @@ TEST(Win1252, EncodesTheCodePageAndQuestionMarksTheRest) {
         {QString::fromUtf8("中"), QByteArray("?")},
         {QString::fromUtf8("😀"), QByteArray("?")},
         {QString(QChar(0x81)), QByteArray("\x81")},
+        // A lone half of a pair.
+        {QString(QChar(0xD800)) + "a" + QChar(0xDC00), QByteArray("?a?")},
     };
-    for (const auto& c : cases) EXPECT_EQ(TWin1252::encode(c.text), c.bytes) << c.text.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(TWin1252::encode(c.text), c.bytes) << c.text.toStdString();
+        QByteArray line("RX: ");
+        TWin1252::append(line, c.text);
+        EXPECT_EQ(line, "RX: " + c.bytes) << c.text.toStdString();
+    }
 }
 
 TEST(Win1252, EveryByteSurvivesARoundTrip) {
