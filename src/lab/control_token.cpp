@@ -82,7 +82,9 @@ QByteArray TControlToken::read(const QString& path, QString& error) {
     }
     // A mounted Secret or a pipe is read as far as a token can reach.
     const QByteArray head = file.read(kMaxFileBytes);
-    const QByteArray token = head.left(head.indexOf('\n')).trimmed();
+    // The first line; a Secret's file often has no line end at all.
+    const qsizetype lineEnd = head.indexOf('\n');
+    const QByteArray token = (lineEnd < 0 ? head : head.left(lineEnd)).trimmed();
     if (token.isEmpty()) error = QStringLiteral("the control token file %1 holds no token").arg(path);
     return token;
 }

@@ -161,20 +161,22 @@ QString TTcpConnection::readWaiting(qsizetype aLimit) {
 
 QByteArray TTcpConnection::readWaitingBytes(qsizetype aLimit) {
     if (aLimit < 0) aLimit = readLimit();
-    // What an earlier read left first, then straight from the socket into the message:
-    // a flood is copied once, not chunk by chunk through the input buffer.
+    // What an earlier read left first, then from the socket through a chunk on the stack into
+    // the message: a flood is not copied into the input buffer on its way, and a small message
+    // costs one allocation of its own size.
     const qsizetype left = std::min(buffered(), aLimit);
     QByteArray bytes(fInput.constData() + fInputPos, left);
     fInputPos += left;
+    char chunk[kChunk];
     while (bytes.size() < aLimit && !fInputEnded && !fClosed && !stopRequested()) {
-        const qsizetype at = bytes.size();
-        bytes.resize(std::min(aLimit, at + kChunk));
         qsizetype count = 0;
         const TNativeSocket::TResult result =
-            TNativeSocket::receive(fDescriptor, bytes.data() + at, bytes.size() - at, count);
-        bytes.resize(at + (result == TNativeSocket::TResult::Done ? count : 0));
-        if (result == TNativeSocket::TResult::WouldBlock) break;
-        if (result != TNativeSocket::TResult::Done) {
+            TNativeSocket::receive(fDescriptor, chunk, std::min(kChunk, aLimit - bytes.size()), count);
+        if (result == TNativeSocket::TResult::Done) {
+            bytes.append(chunk, count);
+        } else if (result == TNativeSocket::TResult::WouldBlock) {
+            break;
+        } else {
             // An orderly close and a reset alike: the peer sends nothing more.
             fInputEnded = true;
             fInputReset = result == TNativeSocket::TResult::Broken;

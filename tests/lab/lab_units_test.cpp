@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 #include "lab/capture_writer.h"
 #include "lab/control_access.h"
 #include "lab/control_server.h"
+#include "lab/control_token.h"
 #include "lab/counting_dialogs.h"
 #include "lab/expectation.h"
 #include "lab/http_request.h"
@@ -323,6 +324,31 @@ TEST(ControlServer, TokenMustMatchWhole) {
 
 // What a browser sends, from a page of the API's own origin or of another, and what
 // a page whose name was rebound to this machine sends.
+TEST(ControlToken, AFileGivesItsFirstLineWithOrWithoutALineEnd) {
+    TTempWorkingFolder folder;
+    const struct {
+        QByteArray content;
+        QByteArray token;
+    } cases[] = {
+        {"s3cret\n", "s3cret"},
+        // As a mounted Secret holds it.
+        {"s3cret", "s3cret"},
+        {"  s3cret \r\nnext line\n", "s3cret"},
+        {"", ""},
+        {"\nnext line", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QFile file("token");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        QString error;
+        EXPECT_EQ(TControlToken::read("token", error), c.token);
+        EXPECT_EQ(error.isEmpty(), !c.token.isEmpty()) << error.toStdString();
+    }
+}
+
 TEST(ControlAccess, HostAndOriginNameThisServer) {
     const TControlAccess access({"Tessaly.lab"});
     const QHostAddress local(QHostAddress::LocalHost);
