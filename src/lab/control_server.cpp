@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include "lab/automation.h"
 #include "lab/http_request.h"
@@ -24,6 +26,26 @@
 namespace {
 
 constexpr int kRetryAcceptMs = 100;
+
+// A one-time signal from one thread to another, kept with a lock of ours: ThreadSanitizer
+// sees it, where it cannot see through Qt's own blocking calls.
+class TDone {
+public:
+    void set() {
+        std::lock_guard held(fLock);
+        fDone = true;
+        fCondition.notify_one();
+    }
+    void wait() {
+        std::unique_lock held(fLock);
+        fCondition.wait(held, [this] { return fDone; });
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fCondition;
+    bool fDone = false;
+};
 // How long a closing connection may still send what the client no longer needs.
 constexpr int kLingerMs = 2000;
 
@@ -351,12 +373,29 @@ TControlServer::TControlServer(TMainForm& form, TTrafficJournal& traffic, QByteA
 
 TControlServer::~TControlServer() {
     if (!fConnections) return;
-    // The thread never waits for this one, so waiting for it cannot deadlock.
-    QMetaObject::invokeMethod(
-        fConnections, [connections = fConnections] { delete connections; }, Qt::BlockingQueuedConnection);
-    fThread.quit();
+    // The thread never waits for this one, so waiting for it cannot deadlock. It ends its own
+    // loop, so the last wake-up written to the loop's descriptor is written before the loop
+    // closes it.
+    runOnThread([this, connections = fConnections] {
+        delete connections;
+        fThread.quit();
+    });
     fThread.wait();
     TDescriptorLimit::release(fSlots + 1);
+}
+
+void TControlServer::runOnThread(const std::function<void()>& aWork) {
+    // Posting writes to the thread's wake-up descriptor; the work starts once the post is done,
+    // so what the work reads and the descriptor's last use stay ordered by our own signals.
+    TDone posted;
+    TDone done;
+    QMetaObject::invokeMethod(fConnections, [&aWork, &posted, &done] {
+        posted.wait();
+        aWork();
+        done.set();
+    });
+    posted.set();
+    done.wait();
 }
 
 int TControlServer::slotsFor(int openFilesLimit) {
@@ -368,22 +407,30 @@ QString TControlServer::listen(const QHostAddress& address, quint16 port) {
     fSlots = slotsFor(TDescriptorLimit::soft());
     fConnections = new TControlConnections(*this, fSlots);
     fConnections->moveToThread(&fThread);
-    fThread.start();
+    startThread();
     // The slots and the listener keep their descriptors back from the devices' connections.
     TDescriptorLimit::reserve(fSlots + 1);
     QString problem;
-    QMetaObject::invokeMethod(
-        fConnections,
-        [&] {
-            problem = fConnections->listen(address, port);
-            fPort = fConnections->port();
-        },
-        Qt::BlockingQueuedConnection);
+    runOnThread([&] {
+        problem = fConnections->listen(address, port);
+        fPort = fConnections->port();
+    });
     if (problem.isEmpty()) return {};
     return QStringLiteral("Cannot listen for control on %1 port %2: %3")
         .arg(address.toString())
         .arg(port)
         .arg(problem);
+}
+
+void TControlServer::startThread() {
+    // The thread's event loop makes its wake-up descriptor as the thread starts, and every call
+    // posted to it writes there: the first call waits until the loop is up.
+    TDone started;
+    const QMetaObject::Connection once = connect(
+        &fThread, &QThread::started, &fThread, [&started] { started.set(); }, Qt::DirectConnection);
+    fThread.start();
+    started.wait();
+    disconnect(once);
 }
 
 bool TControlServer::authorized(const QByteArray& header, const QByteArray& token) {

@@ -65,6 +65,10 @@ public:
 
 private:
     friend class TControlConnections;
+    // Starts fThread and returns once its event loop is up.
+    void startThread();
+    // Runs the work on fThread and returns once it has run.
+    void runOnThread(const std::function<void()>& aWork);
     using Respond = std::function<void(int status, const QJsonObject& body)>;
 
     // On the UI thread: the requests that touch the window, token and body checked.
