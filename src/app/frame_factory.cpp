@@ -113,7 +113,8 @@ bool TFrameFactory::canReplay(const QString& aInstrumentName) {
 TInstrumentFrame* TFrameFactory::place(TInstrumentFrame* frame, QWidget* aParent) {
     // Made in its parent already, a panel spares every control a second pass over fonts.
     if (frame->parentWidget() != aParent) frame->setParent(aParent);
-    frame->setFixedWidth(frame->wholeSize().width());
+    // A headless panel is never laid out.
+    if (!TAppContext::headless()) frame->setFixedWidth(frame->wholeSize().width());
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     if (auto* row = qobject_cast<QBoxLayout*>(aParent ? aParent->layout() : nullptr)) {
         // Keep a trailing stretch last, so panels gather at the left edge.

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/frame_factory.h"
+#include "app/headless_accessibility.h"
 #include "app/help_text.h"
 #include "app/lab_run.h"
 #include "app/memory_settings.h"
@@ -69,6 +70,9 @@ int main(int argc, char* argv[]) {
     }
     if (commandLine.headless) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own event loop wakes once for a run of posted events, where glib's writes its
+        // descriptor for every one; with no desktop to fit in, a headless run needs no glib.
+        qputenv("QT_NO_GLIB", "1");
         TLabRun::quietPlatformNoise();
     }
     if (displayMissing()) {
@@ -81,10 +85,12 @@ int main(int argc, char* argv[]) {
     TAppContext::setArguments(commandLine.positional);
     TAppContext::setHeadless(commandLine.headless);
     std::unique_ptr<TDialogs> shown;
-    if (commandLine.headless)
+    if (commandLine.headless) {
+        THeadlessAccessibility::install();
         shown = std::make_unique<THeadlessDialogs>();
-    else
+    } else {
         shown = std::make_unique<TWidgetDialogs>();
+    }
     auto dialogs = std::make_unique<TCountingDialogs>(std::move(shown));
     const TCountingDialogs& counted = *dialogs;
     TDialogs::install(std::move(dialogs));

@@ -333,7 +333,7 @@ void TInstrumentFrame::showName(const QString& aName) {
     const int room = end - lInstrumentName->x() - 8 - metrics.horizontalAdvance(own);
     lInstrumentName->setText(metrics.elidedText(FInstrumentName, Qt::ElideRight, std::max(room, 0)) + own);
     lInstrumentName->setToolTip(FInstrumentName + own);
-    lInstrumentName->adjustSize();
+    if (!TAppContext::headless()) lInstrumentName->adjustSize();
 }
 
 QString TInstrumentFrame::statusText() const {

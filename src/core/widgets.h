@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/app_context.h"
 #include "platform/dialogs.h"
 
 // Gives a new control its name, the one tests and the automation find it by.
@@ -58,11 +61,21 @@ T* make(QWidget* parent, const char* name, QRect geometry, Args&&... args) {
     return widget;
 }
 
+// Nobody types in a headless run, so every list's field shares this idle completer instead
+// of each making one over its items, the dearest part of making the list.
+inline QCompleter* idleCompleter() {
+    static QPointer<QCompleter> shared;
+    if (!shared) shared = new QCompleter(QCoreApplication::instance());
+    return shared;
+}
+
 // A list whose edit field takes any text, showing the first item. Given its field
 // directly, the list makes its popup when it first opens rather than now.
 inline QComboBox* editableList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
     auto* box = make<QComboBox>(parent, name, geometry);
-    box->setLineEdit(new QLineEdit(box));
+    auto* field = new QLineEdit(box);
+    if (TAppContext::headless()) field->setCompleter(idleCompleter());
+    box->setLineEdit(field);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(items);
     box->setCurrentIndex(0);
@@ -71,6 +84,17 @@ inline QComboBox* editableList(QWidget* parent, const char* name, QRect geometry
 
 inline QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
     return make<QLabel>(parent, name, at(x, y), text);
+}
+
+// Text beside controls that no name finds: only a window shows it, so a headless run, where a
+// hospital's thousands of panels each have dozens, makes none.
+inline void caption(QWidget* parent, const QString& text, QRect geometry, bool bold = false) {
+    if (TAppContext::headless()) return;
+    auto* shown = make<QLabel>(parent, nullptr, geometry, text);
+    if (!bold) return;
+    QFont font = shown->font();
+    font.setBold(true);
+    shown->setFont(font);
 }
 
 // One row of a column of captioned edit boxes.

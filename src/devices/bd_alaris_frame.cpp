@@ -94,11 +94,7 @@ TBDAlarisFrame::TPumpControls TBDAlarisFrame::buildPump(int aPumpNumber, int aLe
                                                         const TBDAlarisPump& aDefaults) {
     QWidget* area = body();
     const QString n = QString::number(aPumpNumber);
-    auto* heading = new QLabel(QStringLiteral("Infusion  Pump ") + n, area);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    heading->move(aLeft, 8);
+    caption(area, QStringLiteral("Infusion  Pump ") + n, QRect(aLeft, 8, 100, 30), true);
 
     // Beside the heading, so the state lists show on a small screen.
     TPumpControls pump{};
@@ -127,10 +123,10 @@ TBDAlarisFrame::TPumpControls TBDAlarisFrame::buildPump(int aPumpNumber, int aLe
     int index = 0;
     for (const TRow& r : rows) {
         const int y = row(index++);
-        label(area, nullptr, QString::fromLatin1(r.label), aLeft, y + 3);
+        caption(area, QString::fromLatin1(r.label), at(aLeft, y + 3));
         *r.box = make<QLineEdit>(area, qPrintable(QString::fromLatin1(r.name) + n),
                                  QRect(boxLeft, y, *r.unit ? 76 : 100, 22), r.value);
-        if (*r.unit) label(area, nullptr, QString::fromLatin1(r.unit), boxLeft + 80, y + 3);
+        if (*r.unit) caption(area, QString::fromLatin1(r.unit), at(boxLeft + 80, y + 3));
     }
     const int y = row(index);
     pump.cbState = list(QStringLiteral("cbState") + n, {QStringLiteral("Infusing"), QStringLiteral("Alarm")},

@@ -60,7 +60,7 @@ TDedalusOrmawebFrame::TDedalusOrmawebFrame(const QString& aName, QWidget* parent
 QLineEdit* TDedalusOrmawebFrame::newField(QGroupBox* aGroup, int aRow, const QString& aLabel,
                                           const char* aName) {
     const int y = 30 + aRow * 32;
-    make<QLabel>(aGroup, nullptr, QRect(16, y, 100, 25), aLabel);
+    caption(aGroup, aLabel, QRect(16, y, 100, 25));
     auto* field = make<QLineEdit>(aGroup, aName, QRect(120, y, 290, 25));
     field->setReadOnly(true);
     return field;

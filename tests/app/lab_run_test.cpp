@@ -346,8 +346,12 @@ TEST(LabRun, TwentyPumpsAnswerEachFromItsOwnPanel) {
                 << "tick " + panel + ".cbEnabled"
                 << QStringLiteral("set %1.ePort %2").arg(panel).arg(ports.last())
                 << "tick " + panel + ".cbStartPump1"
-                << QStringLiteral("set %1.eDrugName1 Drug%2").arg(panel).arg(i)
-                << "click " + panel + ".bOpenPort";
+                << QStringLiteral("set %1.eDrugName1 Drug%2").arg(panel).arg(i);
+        // Every other pump in alarm, its text typed into the list's own field.
+        if (i % 2)
+            actions << "set " + panel + ".cbState1 Alarm"
+                    << QStringLiteral("set %1.cbAlarm1 Kink%2").arg(panel).arg(i);
+        actions << "click " + panel + ".bOpenPort";
     }
     TTessalyProcess program;
     ASSERT_TRUE(program.start(QStringList{"--headless"} + doActions(actions)));
@@ -360,6 +364,10 @@ TEST(LabRun, TwentyPumpsAnswerEachFromItsOwnPanel) {
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(waitUntil([&] { return middlewares[i]->received().endsWith("</Pump>\r\n"); }, 10s)) << i;
         EXPECT_TRUE(middlewares[i]->received().contains(QStringLiteral("name=\"Drug%1\"").arg(i).toLatin1()))
+            << middlewares[i]->received().toStdString();
+        const QString alarm =
+            i % 2 ? QStringLiteral("alarm=\"Kink%1\"").arg(i) : QStringLiteral("alarm=\"None\"");
+        EXPECT_TRUE(middlewares[i]->received().contains(alarm.toLatin1()))
             << middlewares[i]->received().toStdString();
     }
     program.terminate();
