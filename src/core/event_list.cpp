@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/event_list_model.h"
+#include "platform/post.h"
 
 std::atomic<int> TEventList::sDefaultCapacity{kDefaultCapacity};
 std::atomic<qint64> TEventList::sDefaultMaxBytes{kDefaultMaxBytes};
@@ -67,9 +68,7 @@ void TEventList::append(const QString& aEntry) {
         fPending.emplace_back(std::move(shown), TBacklogTicket(1, bytes));
     }
     // One batch at a time: a flood costs a few repaints a second, not one a line.
-    if (first)
-        QMetaObject::invokeMethod(
-            this, [this] { QTimer::singleShot(kBatchMs, this, [this] { flush(); }); }, Qt::QueuedConnection);
+    if (first) TPost::to(this, [this] { QTimer::singleShot(kBatchMs, this, [this] { flush(); }); });
 }
 
 void TEventList::flush() {

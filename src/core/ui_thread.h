@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
 #include <memory>
 #include <utility>
 
 #include "core/ui_backlog.h"
+#include "platform/post.h"
 
 // Runs work on the thread of receiver (the UI thread for a panel) without waiting
 // for it, so a connection thread never blocks on the UI. Calls queued from one
@@ -15,7 +15,5 @@
 template <class Work>
 void onUiThread(QObject* receiver, Work&& work, qint64 aBytes = 0) {
     auto ticket = std::make_shared<TBacklogTicket>(1, aBytes);
-    QMetaObject::invokeMethod(
-        receiver, [ticket = std::move(ticket), work = std::forward<Work>(work)]() mutable { work(); },
-        Qt::QueuedConnection);
+    TPost::to(receiver, [ticket = std::move(ticket), work = std::forward<Work>(work)]() mutable { work(); });
 }

@@ -20,6 +20,7 @@
 #include "platform/descriptor_limit.h"
 #include "platform/dialogs.h"
 #include "platform/native_socket.h"
+#include "platform/post.h"
 #include "window/device_list_model.h"
 #include "window/main_form.h"
 
@@ -295,7 +296,7 @@ private:
                        });
         } else if (route == "POST /quit") {
             send(connection, 200, json({{"ok", true}}));
-            QMetaObject::invokeMethod(&fOwner, [owner = &fOwner] { owner->quit(); });
+            TPost::to(&fOwner, [owner = &fOwner] { owner->quit(); });
         } else if (isApiPath(request.path)) {
             send(connection, 405, json(error("method not allowed")));
         } else {
@@ -309,11 +310,9 @@ private:
         QPointer<TControlConnections> self(this);
         TControlServer::Respond respond = [self, id](int status, const QJsonObject& body) {
             // Called on the UI thread, which destroys this only after stopping its thread.
-            if (self)
-                QMetaObject::invokeMethod(self.data(),
-                                          [self, id, status, body] { self->answer(id, status, body); });
+            if (self) TPost::to(self.data(), [self, id, status, body] { self->answer(id, status, body); });
         };
-        QMetaObject::invokeMethod(&fOwner, [owner = &fOwner, work, respond] { work(*owner, respond); });
+        TPost::to(&fOwner, [owner = &fOwner, work, respond] { work(*owner, respond); });
     }
 
     // The slot is free once the answer is handed over; the connection lives on until it has left.
@@ -389,7 +388,7 @@ void TControlServer::runOnThread(const std::function<void()>& aWork) {
     // so what the work reads and the descriptor's last use stay ordered by our own signals.
     TDone posted;
     TDone done;
-    QMetaObject::invokeMethod(fConnections, [&aWork, &posted, &done] {
+    TPost::to(fConnections, [&aWork, &posted, &done] {
         posted.wait();
         aWork();
         done.set();

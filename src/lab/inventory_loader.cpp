@@ -10,6 +10,7 @@
 #include "core/panel_catalog.h"
 #include "platform/descriptor_limit.h"
 #include "platform/errors.h"
+#include "platform/post.h"
 #include "window/control_index.h"
 #include "window/main_form.h"
 
@@ -215,7 +216,7 @@ public:
         QObject* context = QCoreApplication::instance();
         std::thread([self, path, context] {
             const TInventory::TText text = TInventory::readText(path);
-            QMetaObject::invokeMethod(context, [self, path, text] {
+            TPost::to(context, [self, path, text] {
                 if (self) self->read(path, text);
             });
         }).detach();

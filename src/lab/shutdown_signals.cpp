@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/post.h"
+
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #include <sys/socket.h>
@@ -43,12 +45,9 @@ bool waitForSignal(int ms) {
 
 void watchSignals(QPointer<QWidget> window) {
     if (!waitForSignal(-1)) return;
-    QMetaObject::invokeMethod(
-        qApp,
-        [window] {
-            if (window) window->close();
-        },
-        Qt::QueuedConnection);
+    TPost::to(qApp, [window] {
+        if (window) window->close();
+    });
     // The UI thread may be busy for long, and a second signal does not wait either:
     // what it has not written by then is written here.
     waitForSignal(TShutdownSignals::kGraceMs);

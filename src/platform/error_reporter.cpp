@@ -7,6 +7,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/post.h"
 
 void TErrorReporter::report(const QString& text) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -14,8 +15,7 @@ void TErrorReporter::report(const QString& text) {
         TDialogs::current().showError(text);
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [text] { TDialogs::current().showError(text); }, Qt::QueuedConnection);
+    TPost::to(app, [text] { TDialogs::current().showError(text); });
 }
 
 bool TErrorReporter::run(const std::function<void()>& handler) {

@@ -14,21 +14,8 @@
 
 #include "platform/errors.h"
 #include "platform/io_pool.h"
+#include "platform/sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSALY_ASAN
-#endif
-#if __has_feature(thread_sanitizer)
-#define TESSALY_TSAN
-#endif
-#endif
-#ifdef __SANITIZE_ADDRESS__
-#define TESSALY_ASAN
-#endif
-#ifdef __SANITIZE_THREAD__
-#define TESSALY_TSAN
-#endif
 #ifdef TESSALY_ASAN
 #include <dlfcn.h>
 #include <sanitizer/common_interface_defs.h>

@@ -213,7 +213,12 @@ void TNativeSocket::resetOnClose(int descriptor) {
 }
 
 int TNativeSocket::duplicate(int descriptor) {
-    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    // dup, then close-on-exec: ThreadSanitizer follows dup but not F_DUPFD_CLOEXEC, and would take
+    // the copy for the last socket that had its number. Processes start only from the UI thread,
+    // which calls this too, so none can inherit the copy in between.
+    const int copy = ::dup(descriptor);
+    if (copy != kNone) ::fcntl(copy, F_SETFD, FD_CLOEXEC);
+    return copy;
 }
 
 bool TNativeSocket::wasReset(int descriptor) {

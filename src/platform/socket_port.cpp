@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/local_address.h"
 #include "platform/native_socket.h"
+#include "platform/post.h"
 #include "platform/win1252.h"
 
 namespace {
@@ -328,7 +329,7 @@ void TSocketPort::reportFailure(const QString& failure) {
 void TSocketPort::scheduleDispatch() {
     if (fDispatchQueued) return;
     fDispatchQueued = true;
-    QMetaObject::invokeMethod(this, &TSocketPort::dispatchInput, Qt::QueuedConnection);
+    TPost::to(this, [this] { dispatchInput(); });
 }
 
 void TSocketPort::dispatchInput() {

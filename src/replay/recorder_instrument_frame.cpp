@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <QHostInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -12,6 +11,7 @@
 #include "core/widgets.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/host_lookup.h"
 #include "platform/native_socket.h"
 #include "platform/tcp_connection.h"
 
@@ -21,16 +21,6 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 // How often a wait on the target alone looks whether the connection is to stop.
 constexpr int kStopCheckMs = 200;
-
-QHostAddress resolve(const QString& aText) {
-    const QString text = aText.trimmed();
-    QHostAddress address(text);
-    if (!address.isNull()) return address;
-    const QList<QHostAddress> found = QHostInfo::fromName(text).addresses();
-    if (found.isEmpty())
-        throw TSocketError(QStringLiteral("cannot find the target address \"%1\"").arg(text));
-    return found.first();
-}
 
 quint16 targetPort(const QString& aText) {
     bool ok = false;
@@ -167,7 +157,13 @@ void TRecorderInstrumentFrame::relay(TTcpConnection& aConnection) {
     QString serverAddress;
     quint16 serverPort = 0;
     try {
-        const QHostAddress address = resolve(values.targetAddress);
+        const QHostAddress address =
+            THostLookup::first(values.targetAddress, [&aConnection] { return aConnection.stopRequested(); });
+        // Stopped while the name was looked up.
+        if (address.isNull()) {
+            aConnection.disconnect();
+            return;
+        }
         serverPort = targetPort(values.targetPort);
         serverAddress = address.toString();
         upstream =

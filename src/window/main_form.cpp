@@ -27,6 +27,7 @@
 #include "platform/dialogs.h"
 #include "platform/error_reporter.h"
 #include "platform/event_bus.h"
+#include "platform/post.h"
 #include "window/control_index.h"
 #include "window/device_list.h"
 #include "window/panel_names.h"
@@ -464,9 +465,7 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
 void TMainForm::scheduleFlush() {
     // The batch gathers for a short while: the pane repaints a few times a second
     // however many messages come, and laying out its rows is what costs.
-    QMetaObject::invokeMethod(
-        this, [this] { QTimer::singleShot(kTrafficBatchMs, this, [this] { flushTraffic(); }); },
-        Qt::QueuedConnection);
+    TPost::to(this, [this] { QTimer::singleShot(kTrafficBatchMs, this, [this] { flushTraffic(); }); });
 }
 
 void TMainForm::flushTraffic() {

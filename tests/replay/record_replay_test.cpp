@@ -201,6 +201,16 @@ TEST_F(RecordReplay, AHalfCloseIsPassedOnAndTheAnswerStillComesBack) {
     EXPECT_TRUE(middleware.waitForDisconnect());
 }
 
+// A name is looked up while the connection's loop goes on serving.
+TEST_F(RecordReplay, ATargetNamedByHostIsLookedUpAndRelayedTo) {
+    const quint16 pump = startDevice(kDevices[0]);
+    edit("eTargetAddress")->setText("localhost");
+    const quint16 recorder = startRecorder(pump);
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(recorder));
+    EXPECT_TRUE(exchange(middleware, "status?\r\n").startsWith("<?xml"));
+}
+
 // The target stops sending first: the client sees the end, and what it sends after
 // still reaches the target, which only stopped talking.
 TEST_F(RecordReplay, AfterTheTargetHalfClosesTheClientsLaterBytesStillReachIt) {
