@@ -55,6 +55,9 @@ int main(int argc, char* argv[]) {
     THeapPolicy::returnLargeBlocks();
     // Every connection holds a descriptor: take all the system allows.
     TDescriptorLimit::raiseToHard();
+    // Every traffic line is stamped in local time; without TZ the C library looks at
+    // /etc/localtime again for each stamp. Named once, the system's zone is read once.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     // Options are read before the application exists: --headless picks the platform.
     const TCommandLine commandLine = TCommandLine::parse(rawArguments(argc, argv));
     if (!commandLine.error.isEmpty()) {
