@@ -95,6 +95,7 @@ inline void caption(QWidget* parent, const QString& text, QRect geometry, bool b
     QFont font = shown->font();
     font.setBold(true);
     shown->setFont(font);
+    if (!geometry.isValid()) shown->resize(textSize(shown));
 }
 
 // One row of a column of captioned edit boxes.

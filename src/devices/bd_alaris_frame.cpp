@@ -94,7 +94,7 @@ TBDAlarisFrame::TPumpControls TBDAlarisFrame::buildPump(int aPumpNumber, int aLe
                                                         const TBDAlarisPump& aDefaults) {
     QWidget* area = body();
     const QString n = QString::number(aPumpNumber);
-    caption(area, QStringLiteral("Infusion  Pump ") + n, QRect(aLeft, 8, 100, 30), true);
+    caption(area, QStringLiteral("Infusion  Pump ") + n, at(aLeft, 8), true);
 
     // Beside the heading, so the state lists show on a small screen.
     TPumpControls pump{};
