@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kRetryAcceptMs = 100;
 
+// How long a closing connection may still send what the client no longer needs.
+constexpr int kLingerMs = 2000;
+
 // A one-time signal from one thread to another, kept with a lock of ours: ThreadSanitizer
 // sees it, where it cannot see through Qt's own blocking calls.
 class TDone {
@@ -47,8 +50,6 @@ private:
     std::condition_variable fCondition;
     bool fDone = false;
 };
-// How long a closing connection may still send what the client no longer needs.
-constexpr int kLingerMs = 2000;
 
 QJsonObject error(const QString& text) {
     return {{"error", text}};

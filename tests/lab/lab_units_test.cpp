@@ -322,8 +322,6 @@ TEST(ControlServer, TokenMustMatchWhole) {
         EXPECT_EQ(TControlServer::authorized(c.header, "abc"), c.authorized) << c.header.toStdString();
 }
 
-// What a browser sends, from a page of the API's own origin or of another, and what
-// a page whose name was rebound to this machine sends.
 TEST(ControlToken, AFileGivesItsFirstLineWithOrWithoutALineEnd) {
     TTempWorkingFolder folder;
     const struct {
@@ -349,6 +347,8 @@ TEST(ControlToken, AFileGivesItsFirstLineWithOrWithoutALineEnd) {
     }
 }
 
+// What a browser sends, from a page of the API's own origin or of another, and what
+// a page whose name was rebound to this machine sends.
 TEST(ControlAccess, HostAndOriginNameThisServer) {
     const TControlAccess access({"Tessaly.lab"});
     const QHostAddress local(QHostAddress::LocalHost);
