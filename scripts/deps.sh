@@ -44,3 +44,31 @@ tessaly_build_sanitized() {
         cmake --build "$build"
     fi
 }
+
+# Sourced by scripts/image and scripts/cluster-test: installs podman and what it runs with, and
+# gives it one drop-in of settings (leaving the user's own containers.conf alone). crun cannot
+# set the open-files limit where the process may not raise it (a container sandbox), so the
+# runtime is runc. Every container gets the same limits, none above what podman itself may
+# give: a ward needs a descriptor a device, so up to 65536 of them as the hard limit allows,
+# and 32768 processes, podman's own ceiling (the program runs at most 16 threads).
+tessaly_setup_podman() {
+    tessaly_install_packages podman runc uidmap slirp4netns "$@"
+    local dropins="/etc/containers/containers.conf.d"
+    [ "$(id -u)" -ne 0 ] && dropins="${XDG_CONFIG_HOME:-$HOME/.config}/containers/containers.conf.d"
+    local conf="$dropins/50-tessaly.conf"
+    local files hard
+    hard="$(ulimit -Hn)"
+    files=65536
+    [ "$hard" != unlimited ] && [ "$hard" -lt "$files" ] && files="$hard"
+    local wanted
+    wanted="# Written by tessaly's scripts/deps.sh (tessaly_setup_podman); delete it to undo.
+[containers]
+default_ulimits = [\"nofile=$files:$files\", \"nproc=32768:32768\"]
+
+[engine]
+runtime = \"runc\""
+    if [ "$(cat "$conf" 2>/dev/null)" != "$wanted" ]; then
+        mkdir -p "$dropins"
+        printf '%s\n' "$wanted" >"$conf"
+    fi
+}
