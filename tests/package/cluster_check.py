@@ -214,7 +214,7 @@ def files(paths, folders):
         except OSError as error:
             fail(f"{deployment}: capture.jsonl: {error}")
             continue
-        if not text.endswith("\n"):
+        if text and not text.endswith("\n"):
             fail(f"{deployment}: capture.jsonl ends in the middle of a line")
         seen = set()
         for number, line in enumerate(text.splitlines(), 1):
