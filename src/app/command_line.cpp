@@ -17,7 +17,7 @@ QString* textOption(TCommandLine& line, const QString& option) {
 
 bool takesValue(TCommandLine& line, const QString& option) {
     return textOption(line, option) || option == "--control" || option == "--do" || option == "--script" ||
-           option == "--devices" || option == "--control-host";
+           option == "--devices" || option == "--control-host" || option == "--shard";
 }
 
 // The on/off options, and where they go.
@@ -44,6 +44,10 @@ QString applyValue(TCommandLine& line, const QString& option, const QString& val
         line.actions << value;
     } else if (option == "--control-host") {
         line.controlHosts << value;
+    } else if (option == "--shard") {
+        QString error;
+        if (const std::optional<TShard> shard = TShard::parse(value, error)) line.shard = *shard;
+        return error;
     } else if (option == "--devices") {
         line.actions << "load-devices " + value;
     } else {

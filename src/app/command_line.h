@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "lab/inventory.h"
+
 // The program's command line: options taken out ("--name", "--name value" or "--name=value",
 // anywhere; "-h" for "--help"; none after "--"), the rest kept as the positional arguments
 // the instruments read.
@@ -25,6 +27,8 @@ struct TCommandLine {
     bool controlNoToken = false;
     // Names a client may give as Host besides localhost and the API's address.
     QStringList controlHosts;
+    // The part of every inventory this run loads.
+    TShard shard;
     // --do actions and the lines of --script files, in the order given.
     QStringList actions;
     // The first fault when the command line cannot be used; the program then stops with status 2.

@@ -39,6 +39,10 @@ QList<THelpText::TRow> THelpText::options() {
          "loads the devices of the inventory FILE (YAML), as the action `load-devices FILE` in order with "
          "the "
          "other actions"},
+        {"--shard I/N",
+         "loads shard I (from 0) of N of every inventory: device k of the file, counted from 0 with each "
+         "copy of a `count:` entry, is in shard k mod N and keeps the name, address and port the whole file "
+         "gives it; the whole file is checked, so every shard refuses a wrong one"},
         {"--list",
          "prints every control of the window and the loaded panels at the end: `NAME KIND VALUE`; without "
          "any action the program exits once it has listed"},

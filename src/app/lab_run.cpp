@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <algorithm>
 #include <cstdio>
 
 #include "lab/automation.h"
@@ -21,6 +22,12 @@ const QString kEndedEarly = QStringLiteral("the run ended before it was met");
 TLabRun::TLabRun(const TCommandLine& commandLine, TMainForm& form, const TCountingDialogs& dialogs)
     : fCommandLine(commandLine), fForm(form), fDialogs(dialogs) {
     if (!commandLine.junitPath.isEmpty()) fReport = std::make_unique<TJUnitReport>(commandLine.junitPath);
+    fInventoriesToLoad =
+        int(std::count_if(commandLine.actions.begin(), commandLine.actions.end(), &loadsDevices));
+}
+
+bool TLabRun::loadsDevices(const QString& action) {
+    return action.trimmed().section(' ', 0, 0) == QLatin1String("load-devices");
 }
 
 TLabRun::~TLabRun() {
@@ -64,6 +71,7 @@ QString TLabRun::startControl() {
     fControl =
         std::make_unique<TControlServer>(fForm, fTraffic, token, TControlAccess(fCommandLine.controlHosts));
     fControl->setOnAutomation([this](TAutomation& automation) { record(automation); });
+    fControl->setReady(fInventoriesToLoad == 0);
     const QString where =
         QStringLiteral("%1:%2").arg(fCommandLine.controlAddress).arg(fCommandLine.controlPort);
     if (QString problem =
@@ -92,6 +100,10 @@ void TLabRun::removeTokenFile() {
 void TLabRun::watch(TAutomation& automation) {
     automation.setTraffic(&fTraffic);
     record(automation);
+    connect(&automation, &TAutomation::ran, this, [this](const QString& action, const QString& error) {
+        if (!error.isEmpty() || !loadsDevices(action) || fInventoriesToLoad == 0) return;
+        if (--fInventoriesToLoad == 0 && fControl) fControl->setReady(true);
+    });
     connect(&automation, &TAutomation::expectationFailed, this, [] { QCoreApplication::exit(1); });
 }
 

@@ -47,6 +47,8 @@ private:
     void record(TAutomation& automation);
     void writeReport();
     QString startControl();
+    // Whether action loads an inventory.
+    static bool loadsDevices(const QString& action);
     int finishLocked(int status, std::chrono::steady_clock::time_point deadline);
 
     const TCommandLine& fCommandLine;
@@ -65,6 +67,8 @@ private:
     std::atomic<bool> fExpectationFailed{false};
     bool fFinished = false;
     int fStatus = 0;
+    // Inventories of the command line not loaded yet; the control API is ready at none.
+    int fInventoriesToLoad = 0;
     // The token file this run wrote, removed at the end.
     QString fTokenFile;
     void removeTokenFile();

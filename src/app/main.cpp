@@ -14,6 +14,7 @@
 #include "lab/automation.h"
 #include "lab/counting_dialogs.h"
 #include "lab/headless_dialogs.h"
+#include "lab/inventory.h"
 #include "lab/shutdown_signals.h"
 #include "platform/app_context.h"
 #include "platform/descriptor_limit.h"
@@ -99,6 +100,7 @@ int main(int argc, char* argv[]) {
     TDialogs::install(std::move(dialogs));
 
     TMemorySettings::apply();
+    TInventory::setShard(commandLine.shard);
     TMainForm mainForm(TFrameFactory::catalog());
     TfrmWait waitForm;
     TLabRun lab(commandLine, mainForm, counted);

@@ -1,6 +1,7 @@
 #include "core/instrument_frame.h"
 
 #include <QChildEvent>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
@@ -355,6 +356,18 @@ QString TInstrumentFrame::lastError() const {
     return fLastError;
 }
 
+TInstrumentFrame::TErrors TInstrumentFrame::errors() const {
+    std::lock_guard lock(fErrorLock);
+    return {fLastError, fErrorCount, fLastErrorMs};
+}
+
+int TInstrumentFrame::openConnections() const {
+    int count = 0;
+    for (const TStatusSource& source : fStatusSources)
+        if (source.connections && (!source.shown || source.shown())) count += source.connections();
+    return count;
+}
+
 void TInstrumentFrame::ScriviLog(const QString& aMessage, bool aRX) {
     QString line = (aRX ? QStringLiteral("RX: ") : QStringLiteral("TX: ")) +
                    TClock::now().toString(QStringLiteral("hh:mm:ss "));
@@ -368,7 +381,10 @@ void TInstrumentFrame::watch(TTcpServer* aServer) {
         if (!server || !server->active()) return QStringLiteral("Not listening");
         return listening(server->listeningAddress(), server->listeningPort(), server->connectionCount());
     };
-    fStatusSources.push_back({aServer, text});
+    auto connections = [server = QPointer<TTcpServer>(aServer)] {
+        return server && server->active() ? server->connectionCount() : 0;
+    };
+    fStatusSources.push_back({aServer, text, connections});
 }
 
 void TInstrumentFrame::watch(TSocketPort* aPort) {
@@ -388,11 +404,12 @@ void TInstrumentFrame::watch(TSocketPort* aPort) {
         if (port->isOpen()) return QStringLiteral("Connecting to ") + peer;
         return QStringLiteral("Not connected");
     };
-    fStatusSources.push_back({aPort, text});
+    auto connections = [port = QPointer<TSocketPort>(aPort)] { return port && port->isConnected() ? 1 : 0; };
+    fStatusSources.push_back({aPort, text, connections});
 }
 
 void TInstrumentFrame::watch(std::function<QString()> aSource) {
-    fStatusSources.push_back({nullptr, std::move(aSource)});
+    fStatusSources.push_back({nullptr, std::move(aSource), {}});
 }
 
 void TInstrumentFrame::nameChannel(const TSocketPort* aPort, const QString& aName) {
@@ -535,8 +552,11 @@ void TInstrumentFrame::reportError(const QString& aText) {
 }
 
 void TInstrumentFrame::noteError(const QString& aText) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     std::lock_guard lock(fErrorLock);
     fLastError = aText;
+    ++fErrorCount;
+    fLastErrorMs = now;
 }
 
 void TInstrumentFrame::runGuarded(const std::function<void()>& aHandler) {

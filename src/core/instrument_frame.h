@@ -86,6 +86,16 @@ public:
     QString statusText() const;
     // The last error noted, empty when none. Any thread.
     QString lastError() const;
+    struct TErrors {
+        QString last;
+        qint64 count = 0;
+        // When the last was noted, in milliseconds since the epoch; 0 for none.
+        qint64 lastMs = 0;
+    };
+    // The errors noted so far. Any thread.
+    TErrors errors() const;
+    // Connections its watched listeners and ports hold now (UI thread).
+    int openConnections() const;
     // The panel's one "Faults" group, made under the body on first use; hl7 shows its HL7 faults.
     TFaultsBox* faults(bool aHl7 = false);
     // Makes the Faults group's controls, if the panel has the group and they are not made
@@ -153,6 +163,7 @@ private:
     struct TStatusSource {
         const QObject* component = nullptr;
         std::function<QString()> text;
+        std::function<int()> connections;
         QString channel;
         std::function<bool()> shown;
     };
@@ -162,6 +173,8 @@ private:
     QTimer* fStatusTimer;
     mutable std::mutex fErrorLock;
     QString fLastError;
+    qint64 fErrorCount = 0;
+    qint64 fLastErrorMs = 0;
     QString fLogName;
     TFaultsBox* fFaults = nullptr;
     TPortClaim fClaim;

@@ -13,9 +13,11 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "lab/automation.h"
 #include "lab/http_request.h"
+#include "lab/metrics.h"
 #include "lab/traffic_journal.h"
 #include "platform/descriptor_limit.h"
 #include "platform/dialogs.h"
@@ -94,9 +96,11 @@ QByteArray json(const QJsonObject& body) {
     return QJsonDocument(body).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray message(int status, const QByteArray& content) {
+const QByteArray kJson = QByteArrayLiteral("application/json");
+
+QByteArray message(int status, const QByteArray& content, const QByteArray& type = kJson) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
-    head += "Content-Type: application/json\r\nConnection: close\r\n";
+    head += "Content-Type: " + type + "\r\nConnection: close\r\n";
     if (status == 401) head += "WWW-Authenticate: Bearer\r\n";
     head += "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n";
     return head + content;
@@ -109,7 +113,7 @@ const QByteArray& tooManyConnections() {
 
 bool isApiPath(const QByteArray& path) {
     return path == "/actions" || path == "/controls" || path == "/devices" || path == "/traffic" ||
-           path == "/quit";
+           path == "/quit" || path == "/metrics" || path == "/healthz";
 }
 
 }  // namespace
@@ -156,8 +160,9 @@ public:
     }
 
     // The answer to connection id, once the UI thread has it.
-    void answer(quint64 id, int status, const QJsonObject& body) {
-        if (const auto found = fHeld.find(id); found != fHeld.end()) send(found->second, status, json(body));
+    void answer(quint64 id, int status, const QByteArray& content, const QByteArray& type) {
+        if (const auto found = fHeld.find(id); found != fHeld.end())
+            send(found->second, status, content, type);
     }
 
 private:
@@ -250,7 +255,9 @@ private:
             send(connection, refusal.status, json(error(refusal.reason)));
             return;
         }
-        if (!fToken.isEmpty() &&
+        // A readiness probe cannot carry a Secret, and the answer tells nothing but up or not.
+        const bool probe = parse.request.method == "GET" && parse.request.path == "/healthz";
+        if (!fToken.isEmpty() && !probe &&
             !TControlServer::authorized(parse.request.headers.value("authorization"), fToken)) {
             send(connection, 401, json(error("unauthorized")));
             return;
@@ -284,6 +291,15 @@ private:
             onUiThread(connection.id, [](TControlServer& owner, const TControlServer::Respond& respond) {
                 owner.devices(respond);
             });
+        } else if (route == "GET /metrics") {
+            onUiThread(connection.id, [](TControlServer& owner, const TControlServer::Reply& reply) {
+                owner.metrics(reply);
+            });
+        } else if (route == "GET /healthz") {
+            if (fOwner.ready())
+                send(connection, 200, json({{"ready", true}}));
+            else
+                send(connection, 503, json({{"ready", false}}));
         } else if (route == "POST /actions") {
             QStringList actions;
             if (const QString problem = TControlServer::readActions(request.body, actions);
@@ -305,26 +321,37 @@ private:
         }
     }
 
-    // Runs work on the UI thread; its answer comes back here, if this is still there.
+    // Runs work on the UI thread; its answer, JSON or a Reply's, comes back here if this is
+    // still there.
     template <typename Work>
     void onUiThread(quint64 id, Work work) {
         QPointer<TControlConnections> self(this);
-        TControlServer::Respond respond = [self, id](int status, const QJsonObject& body) {
+        TControlServer::Reply reply = [self, id](int status, const QByteArray& content,
+                                                 const QByteArray& type) {
             // Called on the UI thread, which destroys this only after stopping its thread.
-            if (self) TPost::to(self.data(), [self, id, status, body] { self->answer(id, status, body); });
+            if (self)
+                TPost::to(self.data(),
+                          [self, id, status, content, type] { self->answer(id, status, content, type); });
         };
-        TPost::to(&fOwner, [owner = &fOwner, work, respond] { work(*owner, respond); });
+        TPost::to(&fOwner, [owner = &fOwner, work, reply] {
+            if constexpr (std::is_invocable_v<Work, TControlServer&, const TControlServer::Reply&>)
+                work(*owner, reply);
+            else
+                work(*owner,
+                     [reply](int status, const QJsonObject& body) { reply(status, json(body), kJson); });
+        });
     }
 
     // The slot is free once the answer is handed over; the connection lives on until it has left.
-    void send(TConnection& connection, int status, const QByteArray& content) {
+    void send(TConnection& connection, int status, const QByteArray& content,
+              const QByteArray& type = kJson) {
         QTcpSocket* socket = connection.socket;
         QTimer* timer = connection.timer;
         disconnect(socket, nullptr, this, nullptr);
         disconnect(timer, nullptr, this, nullptr);
         const quint64 id = connection.id;
         fHeld.erase(id);
-        finish(socket, timer, message(status, content));
+        finish(socket, timer, message(status, content, type));
     }
 
     // Writes the answer and closes gracefully: once it has left, the sending side is
@@ -491,6 +518,17 @@ void TControlServer::controls(const Respond& respond) {
 
 void TControlServer::devices(const Respond& respond) {
     respond(200, {{"devices", TDeviceListModel::json(fForm.panels())}});
+}
+
+void TControlServer::metrics(const Reply& reply) {
+    const QList<TInstrumentFrame*> panels = fForm.panels();
+    QList<TDeviceRow> rows;
+    rows.reserve(panels.size());
+    for (const TInstrumentFrame* panel : panels) rows << TDeviceRow::of(*panel);
+    TMetrics::TProcess process = TMetrics::process();
+    process.devices = panels.size();
+    process.paneLinesDropped = fForm.droppedTrafficLines();
+    reply(200, TMetrics::text(rows, process), TMetrics::kContentType);
 }
 
 void TControlServer::quit() {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 #include "lab/control_access.h"
@@ -37,6 +38,9 @@ public:
     // Returns an error text, empty when it listens.
     QString listen(const QHostAddress& address, quint16 port);
     quint16 port() const { return fPort; }
+    // GET /healthz answers 200 once set, 503 before: the devices the run loads at start are up.
+    void setReady(bool ready) { fReady = ready; }
+    bool ready() const { return fReady; }
     // Connections held at once.
     int slotCount() const { return fSlots; }
 
@@ -70,10 +74,13 @@ private:
     // Runs the work on fThread and returns once it has run.
     void runOnThread(const std::function<void()>& aWork);
     using Respond = std::function<void(int status, const QJsonObject& body)>;
+    // An answer of any content type.
+    using Reply = std::function<void(int status, const QByteArray& content, const QByteArray& type)>;
 
     // On the UI thread: the requests that touch the window, token and body checked.
     void controls(const Respond& respond);
     void devices(const Respond& respond);
+    void metrics(const Reply& reply);
     void runActions(const QStringList& actions, const Respond& respond);
     void quit();
 
@@ -83,6 +90,7 @@ private:
     TControlAccess fAccess;
     std::function<void(TAutomation&)> fOnAutomation;
     bool fBusy = false;
+    std::atomic<bool> fReady{false};
     int fSlots = 0;
     quint16 fPort = 0;
     QThread fThread;

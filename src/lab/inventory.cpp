@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -83,7 +84,9 @@ struct TErrors {
     QStringList list;
     int dropped = 0;
     void add(const QString& aWhere, int aLine, const QString& aReason, const QString& aEntry) {
-        const QString line = QStringLiteral("%1:%2: %3: %4").arg(aWhere).arg(aLine).arg(aEntry, aReason);
+        add(QStringLiteral("%1:%2: %3: %4").arg(aWhere).arg(aLine).arg(aEntry, aReason));
+    }
+    void add(const QString& line) {
         // The copies of a count: entry repeat one mistake word for word.
         if (list.contains(line)) return;
         if (list.size() >= kMaxErrors) {
@@ -156,16 +159,43 @@ public:
             }
         }
         checkDescriptors();
+        if (!fChecks.shard.whole() && fErrors.list.isEmpty()) takeShard();
         return result();
     }
 
 private:
+    // The shard's devices, each unnamed one with the name a load of the whole file gives it:
+    // its panel's own name, numbered from 2 past the names taken before it.
+    void takeShard() {
+        QSet<QString> taken = fChecks.takenNames;
+        QList<TDeviceSpec> kept;
+        for (qsizetype k = 0; k < fDevices.size(); ++k) {
+            TDeviceSpec& device = fDevices[k];
+            const QString base = QString(device.instrument).remove(' ');
+            QString numbered = base;
+            for (int number = 2; taken.contains(numbered); ++number)
+                numbered = base + QString::number(number);
+            if (device.name.isEmpty()) {
+                device.name = numbered;
+            } else if (taken.contains(device.name)) {
+                // The whole file would stop at it: so does every shard.
+                fErrors.add(device.where + ": name " + device.name +
+                            " is taken by an unnamed device before it");
+                continue;
+            }
+            taken.insert(device.name);
+            if (fChecks.shard.holds(k)) kept << device;
+        }
+        fDevices = std::move(kept);
+    }
+
     // Each device that starts holds a descriptor at once: its listening socket or its
     // connection. A ward that cannot have them is refused before any of it loads.
     void checkDescriptors() {
         if (fChecks.descriptorLimit <= 0 || !fErrors.list.isEmpty()) return;
-        const qint64 starting = std::count_if(fDevices.begin(), fDevices.end(),
-                                              [](const TDeviceSpec& aDevice) { return aDevice.start; });
+        qint64 starting = 0;
+        for (qsizetype k = 0; k < fDevices.size(); ++k)
+            if (fDevices.at(k).start && fChecks.shard.holds(k)) ++starting;
         const qint64 needed = starting + fChecks.descriptorsInUse + fChecks.descriptorsKept;
         if (needed <= fChecks.descriptorLimit) return;
         fErrors.list << QStringLiteral(
@@ -372,6 +402,7 @@ private:
             device.entry = entry;
             device.lines = lines;
             if (check(device, TInventory::numbered(peer, n).trimmed(), aFields, entry)) fDevices << device;
+            ++fSeen;
             if (fErrors.list.size() >= kMaxErrors) return;
         }
     }
@@ -396,7 +427,7 @@ private:
         if (!aDevice.address.isEmpty()) {
             if (QHostAddress(aDevice.address).isNull())
                 fail("address", "address " + aDevice.address + " is not an IP address");
-            else if (fChecks.isLocal && !fChecks.isLocal(aDevice.address))
+            else if (fChecks.isLocal && fChecks.shard.holds(fSeen) && !fChecks.isLocal(aDevice.address))
                 fail("address", "address " + aDevice.address +
                                     " is not on this machine (add it to an interface, or use 127.x.y.z)");
         }
@@ -466,6 +497,8 @@ private:
     const TInventoryChecks& fChecks;
     TErrors fErrors;
     QList<TDeviceSpec> fDevices;
+    // Devices expanded so far, good or not: the number of the next one in the file.
+    qsizetype fSeen = 0;
     QHash<QString, QString> fNames;
     QHash<std::pair<QString, int>, QString> fPorts;
     // Any listener on a port, by the first one's place.
@@ -499,6 +532,35 @@ void TInventory::setMaxBytes(qint64 aBytes) {
 
 qint64 TInventory::maxBytes() {
     return sMaxBytes;
+}
+
+namespace {
+
+std::mutex sShardLock;
+TShard sShard;
+
+}  // namespace
+
+void TInventory::setShard(TShard aShard) {
+    std::lock_guard lock(sShardLock);
+    sShard = aShard;
+}
+
+TShard TInventory::shard() {
+    std::lock_guard lock(sShardLock);
+    return sShard;
+}
+
+std::optional<TShard> TShard::parse(const QString& text, QString& error) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,6})/(\\d{1,6})$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    const int index = match.hasMatch() ? match.captured(1).toInt() : -1;
+    const int count = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (count < 1 || index < 0 || index >= count) {
+        error = QStringLiteral("--shard needs I/N, a shard I from 0 to N-1 of N: ") + text;
+        return std::nullopt;
+    }
+    return TShard{index, count};
 }
 
 TInventory::TResult TInventory::readFile(const QString& path, const TInventoryChecks& checks) {

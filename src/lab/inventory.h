@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // One device of an inventory, its {n} already filled in.
@@ -46,6 +47,19 @@ struct TDeviceSpec {
     }
 };
 
+// One of count parts of an inventory, for a ward spread over several processes or machines:
+// the file's devices, counted from 0 in file order with the copies of a count: entry one by
+// one, go round the shards, device k to shard k mod count.
+struct TShard {
+    int index = 0;
+    int count = 1;
+
+    bool holds(qsizetype device) const { return device % count == index; }
+    bool whole() const { return count == 1; }
+    // "I/N", I from 0 to N-1; nullopt and error set when the text is not one.
+    static std::optional<TShard> parse(const QString& text, QString& error);
+};
+
 // What an inventory is checked against besides itself.
 struct TInventoryChecks {
     // The instruments that have a simulator.
@@ -63,6 +77,10 @@ struct TInventoryChecks {
     int descriptorLimit = 0;
     int descriptorsInUse = 0;
     int descriptorsKept = 0;
+    // The devices read, of the whole file. The file is checked whole all the same, so every
+    // shard refuses a wrong file; what only this machine can tell (its addresses, its open
+    // files) is checked for the shard's own devices.
+    TShard shard;
 };
 
 // The inventory file: a YAML list of devices, with defaults and numbered copies,
@@ -102,6 +120,9 @@ public:
     static constexpr qint64 kDefaultMaxBytes = 16 * 1024 * 1024;
     static void setMaxBytes(qint64 aBytes);
     static qint64 maxBytes();
+    // The shard every inventory of this run loads; the program sets it from --shard.
+    static void setShard(TShard aShard);
+    static TShard shard();
 
 private:
     static std::atomic<qint64> sMaxBytes;

@@ -58,6 +58,7 @@ TInventoryChecks TInventoryLoader::checks(const TMainForm& form) {
     checks.descriptorLimit = TDescriptorLimit::soft();
     checks.descriptorsInUse = TDescriptorLimit::inUse();
     checks.descriptorsKept = TDescriptorLimit::kReserved;
+    checks.shard = TInventory::shard();
     return checks;
 }
 

@@ -41,6 +41,7 @@ TDeviceCounters::TDeviceCounters() {
             std::lock_guard lock(fLock);
             TCount& count = fCounts[event->Origin().panel];
             (event->RX() ? count.in : count.out) += 1;
+            (event->RX() ? count.bytesIn : count.bytesOut) += event->Origin().bytes.size();
         })});
 }
 
@@ -69,10 +70,16 @@ TDeviceRow TDeviceRow::of(const TInstrumentFrame& aPanel) {
     else
         row.address = local;
     row.status = aPanel.statusText();
-    row.lastError = aPanel.lastError();
+    const TInstrumentFrame::TErrors errors = aPanel.errors();
+    row.lastError = errors.last;
+    row.errors = errors.count;
+    row.lastErrorMs = errors.lastMs;
+    row.connections = aPanel.openConnections();
     const TDeviceCounters::TCount count = TDeviceCounters::instance().of(row.name);
     row.in = count.in;
     row.out = count.out;
+    row.bytesIn = count.bytesIn;
+    row.bytesOut = count.bytesOut;
     return row;
 }
 

@@ -12,13 +12,15 @@
 
 class TInstrumentFrame;
 
-// Messages in and out of each panel, counted from the traffic notifications as they
-// are posted. Any thread.
+// Messages and their bytes in and out of each panel, counted from the traffic
+// notifications as they are posted. Any thread.
 class TDeviceCounters {
 public:
     struct TCount {
         qint64 in = 0;
         qint64 out = 0;
+        qint64 bytesIn = 0;
+        qint64 bytesOut = 0;
     };
     // The process's counters, subscribed to the event bus on first use.
     static TDeviceCounters& instance();
@@ -40,6 +42,13 @@ struct TDeviceRow {
     qint64 in = 0;
     qint64 out = 0;
     QString lastError;
+    // Not columns of the list: what GET /metrics adds.
+    qint64 bytesIn = 0;
+    qint64 bytesOut = 0;
+    int connections = 0;
+    qint64 errors = 0;
+    // Milliseconds since the epoch; 0 before the first error.
+    qint64 lastErrorMs = 0;
 
     static TDeviceRow of(const TInstrumentFrame& aPanel);
     QJsonObject toJson() const;

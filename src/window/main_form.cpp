@@ -455,11 +455,17 @@ void TMainForm::OnMessageNotification(std::unique_ptr<TMessageNotification> aMes
                (qsizetype(fPending.size()) > fPendingLimit || fPendingBytes > fPendingMaxBytes)) {
             fPendingBytes -= TTrafficModel::weight(fPending.front().first);
             fPending.pop_front();
+            ++fPendingDropped;
         }
     }
     // One queued flush per batch: a flood of notifications costs one repaint, not one each.
     if (first) scheduleFlush();
     if (full && QThread::currentThread() == thread()) flushTraffic();
+}
+
+qint64 TMainForm::droppedTrafficLines() {
+    std::lock_guard lock(fTrafficLock);
+    return fPendingDropped + Memo1->model().dropped();
 }
 
 void TMainForm::scheduleFlush() {

@@ -60,6 +60,8 @@ public:
     // Appends the lines that are still queued (UI thread).
     void flushTraffic();
     TTrafficView& trafficView() const { return *Memo1; }
+    // Traffic lines the pane's bounds have dropped, waiting or shown (UI thread).
+    qint64 droppedTrafficLines();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -118,6 +120,7 @@ private:
     // Each waiting line counts on its sender's backlog share until the pane takes it.
     std::deque<std::pair<TTrafficEntry, TBacklogTicket>> fPending;
     qint64 fPendingBytes = 0;
+    qint64 fPendingDropped = 0;
     // Set before the first notification, read by the posting threads.
     int fPendingLimit = TTrafficModel::kDefaultCapacity;
     qint64 fPendingMaxBytes = TTrafficModel::kDefaultMaxBytes;

@@ -75,6 +75,7 @@ void TTrafficModel::dropOldest(qsizetype aCount) {
     beginRemoveRows(QModelIndex(), 0, static_cast<int>(aCount) - 1);
     for (qsizetype i = 0; i < aCount; ++i) fBytes -= weight(fEntries[size_t(i)]);
     fEntries.erase(fEntries.begin(), fEntries.begin() + aCount);
+    fDropped += aCount;
     endRemoveRows();
 }
 

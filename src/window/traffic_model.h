@@ -59,6 +59,8 @@ public:
     void setMaxBytes(qint64 aBytes);
     qint64 maxBytes() const { return fMaxBytes; }
     qint64 bytes() const { return fBytes; }
+    // Lines the bounds have dropped since the start; a clear drops none.
+    qint64 dropped() const { return fDropped; }
 
     // A notification's text as an entry keeps it.
     static TTrafficEntry entryOf(QString aTime, QString aInstrument, bool aRx, const QString& aText,
@@ -109,6 +111,7 @@ private:
     int fCapacity = kDefaultCapacity;
     qint64 fMaxBytes = kDefaultMaxBytes;
     qint64 fBytes = 0;
+    qint64 fDropped = 0;
     QStringList fInstruments;
     QStringList fDevices;
     QSet<QString> fKnownDevices;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include "fake_client.h"
 #include "fake_server.h"
+#include "prometheus_text.h"
 #include "temp_folder.h"
 #include "tessaly_process.h"
 #include "wait_until.h"
@@ -31,6 +33,8 @@ namespace {
 struct THttpAnswer {
     int status = 0;
     QJsonObject body;
+    QByteArray content;
+    QByteArray type;
 };
 
 THttpAnswer askRaw(quint16 port, const QByteArray& request,
@@ -45,7 +49,11 @@ THttpAnswer askRaw(quint16 port, const QByteArray& request,
     THttpAnswer answer;
     if (!reply.startsWith("HTTP/1.1 ")) return answer;
     answer.status = reply.mid(9, 3).toInt();
-    answer.body = QJsonDocument::fromJson(reply.mid(reply.indexOf("\r\n\r\n") + 4)).object();
+    const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+    answer.content = reply.mid(headEnd + 4);
+    answer.body = QJsonDocument::fromJson(answer.content).object();
+    for (const QByteArray& line : reply.left(headEnd).split('\n'))
+        if (line.toLower().startsWith("content-type: ")) answer.type = line.mid(14).trimmed();
     return answer;
 }
 
@@ -510,6 +518,73 @@ TEST_F(ControlApi, AnUnmetExpectationIsAnsweredAndEndsTheRunWithStatusOneLater) 
     ASSERT_TRUE(program.finish(5s));
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(junitCases(folder.filePath("report.xml")).size(), 1);
+}
+
+// What a cluster reads: ready once the inventory's devices are up, and each pump's traffic as
+// Prometheus text.
+TEST_F(ControlApi, HealthzWaitsForTheInventoryAndMetricsCountEachPumpsTraffic) {
+    const QString fifo = folder.filePath("ward.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    startProgram({"--devices", fifo});
+    // A probe cannot carry a Secret, so it needs no token; it learns nothing else.
+    THttpAnswer health = ask(port, "GET", "/healthz", {}, {});
+    EXPECT_EQ(health.status, 503);
+    EXPECT_EQ(health.body, (QJsonObject{{"ready", false}}));
+
+    const quint16 ports[] = {freeTcpPort(), freeTcpPort()};
+    QByteArray ward = "devices:\n";
+    for (int i = 0; i < 2; ++i)
+        ward += QStringLiteral(
+                    "  - instrument: BD Alaris Infusion Pump\n    name: Pump%1\n    port: %2\n"
+                    "    tick: cbStartPump1\n    start: true\n")
+                    .arg(i + 1)
+                    .arg(ports[i])
+                    .toUtf8();
+    {
+        QFile pipe(fifo);
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+        pipe.write(ward);
+    }
+    ASSERT_TRUE(waitUntil([&] { return ask(port, "GET", "/healthz", {}, {}).status == 200; }, 10s))
+        << program.err().toStdString();
+
+    TFakeClient middleware;
+    ASSERT_TRUE(middleware.connectTo(ports[0]));
+    middleware.send("status?");
+    ASSERT_TRUE(waitUntil([&] { return middleware.received().endsWith("</Pump>\r\n"); }));
+    EXPECT_EQ(ask(port, "GET", "/metrics", {}, {}).status, 401);
+    const QString pump1 = "{device=Pump1,instrument=BD Alaris Infusion Pump}";
+    const QString pump2 = "{device=Pump2,instrument=BD Alaris Infusion Pump}";
+    TPrometheusText text;
+    THttpAnswer scraped;
+    // The reply's line is counted as it is posted, just after the bytes have left.
+    ASSERT_TRUE(waitUntil([&] {
+        scraped = ask(port, "GET", "/metrics");
+        text = TPrometheusText::parse(scraped.content);
+        return text.samples.value("tessaly_device_messages_sent_total" + pump1) == 1;
+    })) << scraped.content.toStdString();
+    EXPECT_EQ(scraped.type, "text/plain; version=0.0.4; charset=utf-8");
+    EXPECT_TRUE(text.errors.isEmpty()) << text.errors.join('\n').toStdString();
+    const struct {
+        const char* name;
+        QString labels;
+        double value;
+    } expected[] = {{"tessaly_device_messages_received_total", pump1, 1},
+                    {"tessaly_device_bytes_received_total", pump1, 7},
+                    {"tessaly_device_bytes_sent_total", pump1, double(middleware.received().size())},
+                    {"tessaly_device_connections_open", pump1, 1},
+                    {"tessaly_device_errors_total", pump1, 0},
+                    {"tessaly_device_messages_received_total", pump2, 0},
+                    {"tessaly_device_messages_sent_total", pump2, 0},
+                    {"tessaly_device_connections_open", pump2, 0},
+                    {"tessaly_devices", "", 2}};
+    for (const auto& each : expected)
+        EXPECT_EQ(text.samples.value(each.name + each.labels, -1), each.value)
+            << each.name << each.labels.toStdString();
+    EXPECT_GE(text.samples.value("tessaly_threads"), 2);
+    EXPECT_LE(text.samples.value("tessaly_threads"), 16);
+    EXPECT_GE(text.samples.value("process_open_fds"), 5);
+    EXPECT_GT(text.samples.value("process_resident_memory_bytes"), 10e6);
 }
 
 TEST_F(ControlApi, EveryRequestNeedsTheToken) {

@@ -278,6 +278,142 @@ TEST(Inventory, LoopbackAndWildcardAddressesAreOnThisMachine) {
     EXPECT_FALSE(TInventory::isLocalAddress("pump.example"));
 }
 
+namespace {
+
+// Pumps with and without names among count: entries, a gateway that connects, and an
+// unnamed pump numbered past a named one that holds its plain name.
+const QByteArray kShardedWard = R"(devices:
+  - instrument: BD Alaris Infusion Pump
+    name: BDAlarisInfusionPump
+    address: 127.0.1.100
+  - instrument: BD Alaris Infusion Pump
+    name: Pump{n}
+    count: 10
+    port: 60{n:02}
+    start: true
+  - instrument: BD Alaris Infusion Pump
+    count: 3
+    address: 127.0.2.{n}
+    start: true
+  - instrument: Mindray eGateway Alarm Channel
+    count: 2
+    peer: 127.0.0.1:75{n:02}
+)";
+
+TInventoryChecks shardChecks(int index, int count) {
+    TInventoryChecks checks = ::checks();
+    checks.shard = TShard{index, count};
+    return checks;
+}
+
+}  // namespace
+
+// Every device is in exactly one shard, k mod N in file order, with the name, address and port
+// the whole file gives it; an unnamed device too, though its shard loads fewer before it.
+TEST(InventoryShard, EachDeviceFallsInOneShardAndKeepsWhatTheWholeFileGivesIt) {
+    const TInventory::TResult whole = TInventory::read(kShardedWard, "ward.yaml", shardChecks(0, 1));
+    ASSERT_TRUE(whole.errors.isEmpty()) << whole.errors.join('\n').toStdString();
+    ASSERT_EQ(whole.devices.size(), 16);
+    // What a load of the whole file names its unnamed devices, in order.
+    QStringList wholeNames;
+    for (const TDeviceSpec& device : whole.devices) wholeNames << device.name;
+    wholeNames.replace(11, "BDAlarisInfusionPump2");
+    wholeNames.replace(12, "BDAlarisInfusionPump3");
+    wholeNames.replace(13, "BDAlarisInfusionPump4");
+    wholeNames.replace(14, "MindrayeGatewayAlarmChannel");
+    wholeNames.replace(15, "MindrayeGatewayAlarmChannel2");
+
+    for (const int count : {1, 2, 3, 7}) {
+        QList<int> shardOf(whole.devices.size(), -1);
+        for (int index = 0; index < count; ++index) {
+            const TInventory::TResult shard =
+                TInventory::read(kShardedWard, "ward.yaml", shardChecks(index, count));
+            ASSERT_TRUE(shard.errors.isEmpty()) << shard.errors.join('\n').toStdString();
+            qsizetype k = index;
+            for (const TDeviceSpec& device : shard.devices) {
+                const QString what = QStringLiteral("shard %1/%2, device %3").arg(index).arg(count).arg(k);
+                ASSERT_LT(k, whole.devices.size()) << what.toStdString();
+                const TDeviceSpec& expected = whole.devices.at(k);
+                EXPECT_EQ(shardOf[k], -1) << what.toStdString();
+                shardOf[k] = index;
+                EXPECT_EQ(device.name, count == 1 ? expected.name : wholeNames.at(k)) << what.toStdString();
+                EXPECT_EQ(device.instrument, expected.instrument) << what.toStdString();
+                EXPECT_EQ(device.address, expected.address) << what.toStdString();
+                EXPECT_EQ(device.port, expected.port) << what.toStdString();
+                EXPECT_EQ(device.peerPort, expected.peerPort) << what.toStdString();
+                EXPECT_EQ(device.start, expected.start) << what.toStdString();
+                k += count;
+            }
+        }
+        EXPECT_FALSE(shardOf.contains(-1)) << "N = " << count;
+    }
+}
+
+// The whole file is checked in every shard, so each refuses a wrong one alike; what belongs to
+// the machine (its addresses, its open files) is checked for the shard's own devices only.
+TEST(InventoryShard, EveryShardRefusesAWrongFileAndChecksOnlyItsOwnMachine) {
+    const QByteArray clash = kShardedWard +
+                             "  - instrument: Axis\n    port: 6100\n    address: 127.0.0.1\n"
+                             "  - instrument: Axis\n    port: 6100\n";
+    const QStringList wholeErrors = TInventory::read(clash, "ward.yaml", shardChecks(0, 1)).errors;
+    ASSERT_EQ(wholeErrors.size(), 1);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(TInventory::read(clash, "ward.yaml", shardChecks(index, 3)).errors, wholeErrors) << index;
+
+    // A named device that an unnamed one before it would be numbered into stops every shard.
+    const QByteArray taken =
+        "devices:\n  - instrument: Axis\n  - instrument: Axis\n    port: 9003\n"
+        "  - instrument: Axis\n    name: Axis2\n    port: 9002\n";
+    for (int index = 0; index < 2; ++index)
+        EXPECT_EQ(
+            TInventory::read(taken, "ward.yaml", shardChecks(index, 2)).errors,
+            QStringList{"ward.yaml:5: entry 3 (Axis2): name Axis2 is taken by an unnamed device before it"})
+            << index;
+
+    // Addresses of another machine (10.x here) belong to the shards that run there.
+    const QByteArray spread =
+        "devices:\n  - instrument: BD Alaris Infusion Pump\n    count: 4\n"
+        "    address: 10.0.{n}.1\n  - instrument: BD Alaris Infusion Pump\n"
+        "    address: 127.0.0.5\n";
+    const TInventory::TResult own = TInventory::read(spread, "ward.yaml", shardChecks(4, 5));
+    EXPECT_TRUE(own.errors.isEmpty()) << own.errors.join('\n').toStdString();
+    EXPECT_EQ(own.devices.size(), 1);
+    EXPECT_EQ(
+        TInventory::read(spread, "ward.yaml", shardChecks(2, 5)).errors,
+        QStringList{"ward.yaml:4: entry 1 (copy 3): address 10.0.3.1 is not on this machine (add it to an "
+                    "interface, or use 127.x.y.z)"});
+
+    // Only the shard's own starting devices need descriptors.
+    TInventoryChecks tight = shardChecks(0, 4);
+    tight.descriptorLimit = 10;
+    tight.descriptorsInUse = 5;
+    tight.descriptorsKept = 2;
+    EXPECT_TRUE(TInventory::read(kShardedWard, "ward.yaml", tight).errors.isEmpty());
+    tight.shard = TShard{0, 1};
+    EXPECT_EQ(TInventory::read(kShardedWard, "ward.yaml", tight).errors.size(), 1);
+}
+
+TEST(InventoryShard, TheOptionTakesAShardFromZeroToNMinusOne) {
+    const struct {
+        const char* text;
+        int index;
+        int count;
+    } cases[] = {{"0/1", 0, 1},  {"2/3", 2, 3},  {" 6/7 ", 6, 7}, {"3/3", -1, 0}, {"-1/2", -1, 0},
+                 {"1/0", -1, 0}, {"a/b", -1, 0}, {"1", -1, 0},    {"", -1, 0},    {"1/2/3", -1, 0}};
+    for (const auto& c : cases) {
+        QString error;
+        const std::optional<TShard> shard = TShard::parse(c.text, error);
+        if (c.index < 0) {
+            EXPECT_FALSE(shard) << c.text;
+            EXPECT_EQ(error, QStringLiteral("--shard needs I/N, a shard I from 0 to N-1 of N: ") + c.text);
+        } else {
+            ASSERT_TRUE(shard) << c.text;
+            EXPECT_EQ(shard->index, c.index);
+            EXPECT_EQ(shard->count, c.count);
+        }
+    }
+}
+
 TEST(InventoryLoader, EachDeviceIsSetUpByTheActionsAUserWouldRun) {
     TDeviceSpec client;
     client.address = "127.0.2.1";
@@ -544,6 +680,14 @@ TEST_F(InventoryLoading, DevicesOptionLoadsTheFileInTheRealProgram) {
     EXPECT_TRUE(good.out.contains("Pump2.ePort edit 6102\n"));
     // Listed as a user finds them, though no one opened the Faults.
     EXPECT_TRUE(good.out.contains("Pump2.eFaultDelay edit \n"));
+
+    // The second of two shards: the second pump alone, as the whole file sets it up.
+    const TTessalyProcess::TResult shard =
+        TTessalyProcess::run({"--headless", "--devices", path, "--shard", "1/2", "--list", "--do", "quit"});
+    EXPECT_EQ(shard.exitCode, 0) << shard.err.toStdString();
+    EXPECT_TRUE(shard.out.contains("load-devices: 1 devices from " + path + "\n")) << shard.out.toStdString();
+    EXPECT_TRUE(shard.out.contains("Pump2.eSerialNumber1 edit SN-2\n"));
+    EXPECT_FALSE(shard.out.contains("Pump1."));
 
     const QString bad = write("devices:\n  - instrument: Axis\n  - instrument: Axis\n");
     const TTessalyProcess::TResult refused = TTessalyProcess::run({"--headless", "--devices", bad, "--list"});

@@ -24,12 +24,15 @@ using namespace std::chrono_literals;
 #include "lab/expectation.h"
 #include "lab/http_request.h"
 #include "lab/junit_report.h"
+#include "lab/metrics.h"
 #include "lab/traffic_event.h"
 #include "lab/traffic_journal.h"
 #include "platform/errors.h"
 #include "platform/event_bus.h"
+#include "prometheus_text.h"
 #include "recording_dialogs.h"
 #include "temp_folder.h"
+#include "window/device_list_model.h"
 #include "window/main_form.h"
 #include "window/traffic_model.h"
 
@@ -421,7 +424,7 @@ TEST(ControlServer, ReadsActionsAsLinesOrJson) {
 TEST(CommandLine, LabOptionsTakeTheirValues) {
     const TCommandLine line =
         TCommandLine::parse({"--junit", "r.xml", "--capture", "c.jsonl", "--control", "8765",
-                             "--control-address", "::1", "--control-token", "t", "ge"});
+                             "--control-address", "::1", "--control-token", "t", "--shard=2/3", "ge"});
     EXPECT_EQ(line.error, "");
     EXPECT_EQ(line.junitPath, "r.xml");
     EXPECT_EQ(line.capturePath, "c.jsonl");
@@ -429,7 +432,10 @@ TEST(CommandLine, LabOptionsTakeTheirValues) {
     EXPECT_EQ(line.controlAddress, "::1");
     EXPECT_EQ(line.controlToken, "t");
     EXPECT_EQ(line.positional, QStringList{"ge"});
+    EXPECT_EQ(line.shard.index, 2);
+    EXPECT_EQ(line.shard.count, 3);
     EXPECT_EQ(TCommandLine::parse({}).controlAddress, "127.0.0.1");
+    EXPECT_TRUE(TCommandLine::parse({}).shard.whole());
 
     const struct {
         QStringList arguments;
@@ -440,6 +446,62 @@ TEST(CommandLine, LabOptionsTakeTheirValues) {
         {{"--control", "0"}, "--control needs a port from 1 to 65535"},
         {{"--control", "65536"}, "--control needs a port from 1 to 65535"},
         {{"--control-address", "localhost"}, "--control-address needs an IP address: localhost"},
+        {{"--shard", "3/3"}, "--shard needs I/N, a shard I from 0 to N-1 of N: 3/3"},
     };
     for (const auto& c : cases) EXPECT_EQ(TCommandLine::parse(c.arguments).error, c.error);
+}
+
+// A scraper reads every device's series and the process's, with names that need escaping too.
+TEST(Metrics, TheTextIsPrometheusTextWithASeriesPerDeviceAndTheProcesssFigures) {
+    TDeviceRow pump;
+    pump.name = "Pump1";
+    pump.instrument = "BD Alaris Infusion Pump";
+    pump.in = 3;
+    pump.out = 2;
+    pump.bytesIn = 21;
+    pump.bytesOut = 900;
+    pump.connections = 1;
+    pump.errors = 4;
+    pump.lastErrorMs = 1781234567890;
+    TDeviceRow odd;
+    odd.name = "a\"b\\c\nd";
+    odd.instrument = "Replay";
+    const TMetrics::TProcess process{2, 6, 40, 123456789, 7};
+
+    const TPrometheusText text = TPrometheusText::parse(TMetrics::text({pump, odd}, process));
+    EXPECT_TRUE(text.errors.isEmpty()) << text.errors.join('\n').toStdString();
+    const QString pumpLabels = "{device=Pump1,instrument=BD Alaris Infusion Pump}";
+    const QString oddLabels = "{device=a\"b\\c\nd,instrument=Replay}";
+    const struct {
+        const char* family;
+        const char* type;
+        double pump;
+    } devices[] = {{"tessaly_device_messages_received_total", "counter", 3},
+                   {"tessaly_device_messages_sent_total", "counter", 2},
+                   {"tessaly_device_bytes_received_total", "counter", 21},
+                   {"tessaly_device_bytes_sent_total", "counter", 900},
+                   {"tessaly_device_connections_open", "gauge", 1},
+                   {"tessaly_device_errors_total", "counter", 4},
+                   {"tessaly_device_last_error_timestamp_seconds", "gauge", 1781234567.89}};
+    for (const auto& each : devices) {
+        EXPECT_EQ(text.types.value(each.family), each.type) << each.family;
+        EXPECT_DOUBLE_EQ(text.samples.value(each.family + pumpLabels, -1), each.pump) << each.family;
+        EXPECT_EQ(text.samples.value(each.family + oddLabels, -1), 0) << each.family;
+    }
+    const struct {
+        const char* name;
+        double value;
+    } figures[] = {{"tessaly_devices", 2},
+                   {"tessaly_threads", 6},
+                   {"process_open_fds", 40},
+                   {"process_resident_memory_bytes", 123456789},
+                   {"tessaly_pane_lines_dropped_total", 7}};
+    for (const auto& each : figures) EXPECT_EQ(text.samples.value(each.name, -1), each.value) << each.name;
+    EXPECT_EQ(text.samples.size(), 7 * 2 + 5);
+
+    // This process's own figures are read from the system.
+    const TMetrics::TProcess own = TMetrics::process();
+    EXPECT_GE(own.threads, 1);
+    EXPECT_GE(own.descriptors, 3);
+    EXPECT_GT(own.residentBytes, 1024 * 1024);
 }
