@@ -1,6 +1,7 @@
-# Sourced by scripts/run, scripts/test and scripts/package: installs the Debian/Ubuntu packages
-# that are missing, with sudo when not root. A user who has no sudo gets the one command to
-# have run as root, and the calling script stops with status 2 before it does anything else.
+# Sourced by scripts/run, scripts/test, scripts/package and the others: installs the
+# Debian/Ubuntu packages that are missing, with sudo when not root. A user who has no sudo gets
+# the one command to have run as root, and the calling script stops with status 2 before it
+# does anything else.
 tessaly_install_packages() {
     local wanted=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libssl-dev libyaml-cpp-dev libasio-dev "$@")
     local missing=()

@@ -139,6 +139,9 @@ def poll(token_file, paths, pods):
     if set(layout) != set(pods):
         fail(f"pods {sorted(pods)} are not the Deployments {sorted(layout)}")
         return
+    indexes = sorted((index, count) for index, count, _ in layout.values())
+    if indexes != [(i, len(layout)) for i in range(len(layout))]:
+        fail(f"the Deployments run the shards {indexes}, not each of 0 to {len(layout) - 1} of {len(layout)} once")
     for deployment, (index, count, ports) in layout.items():
         mine = {port(n) for n in PUMPS if owner(n, layout) == deployment}
         if ports != mine:
@@ -168,36 +171,43 @@ def poll(token_file, paths, pods):
             fail(f"{name(n)} at {answered[0]} answered {answer!r:.300}, not its serial {serial(n)}")
 
     for deployment, address in pods.items():
-        index = layout[deployment][0]
-        # Which requests the control API lets through: only /healthz goes without the token,
-        # and only to a Host it knows.
-        for path, given, host, wanted in [
-            ("/healthz", None, None, 200),
-            ("/healthz", None, f"{deployment}:{CONTROL_PORT}", 200),
-            ("/healthz", None, f"elsewhere.example:{CONTROL_PORT}", 421),
-            ("/metrics", None, None, 401),
-            ("/metrics", token + "x", None, 401),
-            ("/devices", None, None, 401),
-            ("/devices", token, None, 200),
-        ]:
-            status, _ = request(address, path, given, host)
-            if status != wanted:
-                fail(f"{deployment}: GET {path} (token {'none' if given is None else 'given'}, "
-                     f"Host {host or 'its address'}) answered {status}, not {wanted}")
-        status, text = request(address, "/metrics", token)
-        if status != 200:
-            fail(f"{deployment}: GET /metrics with the token answered {status}")
-            continue
-        for n in PUMPS:
-            counts = [metric(text, f"tessaly_device_messages_{way}_total", name(n)) for way in ("received", "sent")]
-            wanted = [1.0, 1.0] if owner(n, layout) == deployment else [None, None]
-            if counts != wanted:
-                fail(f"{deployment} (shard {index}): /metrics counts {name(n)} received, sent as {counts}, "
-                     f"not {wanted}")
-        devices = re.search(r"^tessaly_devices(?:\{\})? (\S+)$", text, re.M)
-        mine = sum(owner(n, layout) == deployment for n in PUMPS)
-        if not devices or float(devices.group(1)) != mine:
-            fail(f"{deployment}: tessaly_devices is {devices and devices.group(1)}, not {mine}")
+        try:
+            check_control(deployment, address, layout, token)
+        except (OSError, http.client.HTTPException) as error:
+            fail(f"{deployment}: the control API at {address}: {error!r}")
+
+
+def check_control(deployment, address, layout, token):
+    index = layout[deployment][0]
+    # Which requests the control API lets through: only /healthz goes without the token,
+    # and only to a Host it knows.
+    for path, given, host, wanted in [
+        ("/healthz", None, None, 200),
+        ("/healthz", None, f"{deployment}:{CONTROL_PORT}", 200),
+        ("/healthz", None, f"elsewhere.example:{CONTROL_PORT}", 421),
+        ("/metrics", None, None, 401),
+        ("/metrics", token + "x", None, 401),
+        ("/devices", None, None, 401),
+        ("/devices", token, None, 200),
+    ]:
+        status, _ = request(address, path, given, host)
+        if status != wanted:
+            fail(f"{deployment}: GET {path} (token {'none' if given is None else 'given'}, "
+                 f"Host {host or 'its address'}) answered {status}, not {wanted}")
+    status, text = request(address, "/metrics", token)
+    if status != 200:
+        fail(f"{deployment}: GET /metrics with the token answered {status}")
+        return
+    for n in PUMPS:
+        counts = [metric(text, f"tessaly_device_messages_{way}_total", name(n)) for way in ("received", "sent")]
+        wanted = [1.0, 1.0] if owner(n, layout) == deployment else [None, None]
+        if counts != wanted:
+            fail(f"{deployment} (shard {index}): /metrics counts {name(n)} received, sent as {counts}, "
+                 f"not {wanted}")
+    devices = re.search(r"^tessaly_devices(?:\{\})? (\S+)$", text, re.M)
+    mine = sum(owner(n, layout) == deployment for n in PUMPS)
+    if not devices or float(devices.group(1)) != mine:
+        fail(f"{deployment}: tessaly_devices is {devices and devices.group(1)}, not {mine}")
 
 
 def files(paths, folders):
@@ -240,7 +250,7 @@ def ready(addresses):
             try:
                 if request(address, "/healthz")[0] == 200:
                     waiting.discard(address)
-            except OSError:
+            except (OSError, http.client.HTTPException):
                 pass
         time.sleep(0.2)
     for address in sorted(waiting):
