@@ -524,7 +524,7 @@ void TControlServer::metrics(const Reply& reply) {
     const QList<TInstrumentFrame*> panels = fForm.panels();
     QList<TDeviceRow> rows;
     rows.reserve(panels.size());
-    for (const TInstrumentFrame* panel : panels) rows << TDeviceRow::of(*panel);
+    for (const TInstrumentFrame* panel : panels) rows << TDeviceRow::counts(*panel);
     TMetrics::TProcess process = TMetrics::process();
     process.devices = panels.size();
     process.paneLinesDropped = fForm.droppedTrafficLines();

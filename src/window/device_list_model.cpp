@@ -54,10 +54,25 @@ TDeviceCounters::TCount TDeviceCounters::of(const QString& aPanel) const {
     return fCounts.value(aPanel);
 }
 
-TDeviceRow TDeviceRow::of(const TInstrumentFrame& aPanel) {
+TDeviceRow TDeviceRow::counts(const TInstrumentFrame& aPanel) {
     TDeviceRow row;
     row.name = aPanel.objectName();
     row.instrument = aPanel.InstrumentName();
+    const TInstrumentFrame::TErrors errors = aPanel.errors();
+    row.lastError = errors.last;
+    row.errors = errors.count;
+    row.lastErrorMs = errors.lastMs;
+    row.connections = aPanel.openConnections();
+    const TDeviceCounters::TCount count = TDeviceCounters::instance().of(row.name);
+    row.in = count.in;
+    row.out = count.out;
+    row.bytesIn = count.bytesIn;
+    row.bytesOut = count.bytesOut;
+    return row;
+}
+
+TDeviceRow TDeviceRow::of(const TInstrumentFrame& aPanel) {
+    TDeviceRow row = counts(aPanel);
     const QString local = boxText(aPanel, "eLocalAddress");
     const QList<quint16> ports = aPanel.defaultPorts();
     if (!ports.isEmpty())
@@ -70,16 +85,6 @@ TDeviceRow TDeviceRow::of(const TInstrumentFrame& aPanel) {
     else
         row.address = local;
     row.status = aPanel.statusText();
-    const TInstrumentFrame::TErrors errors = aPanel.errors();
-    row.lastError = errors.last;
-    row.errors = errors.count;
-    row.lastErrorMs = errors.lastMs;
-    row.connections = aPanel.openConnections();
-    const TDeviceCounters::TCount count = TDeviceCounters::instance().of(row.name);
-    row.in = count.in;
-    row.out = count.out;
-    row.bytesIn = count.bytesIn;
-    row.bytesOut = count.bytesOut;
     return row;
 }
 

@@ -51,6 +51,8 @@ struct TDeviceRow {
     qint64 lastErrorMs = 0;
 
     static TDeviceRow of(const TInstrumentFrame& aPanel);
+    // The same without address and status, which take looking through the panel's boxes.
+    static TDeviceRow counts(const TInstrumentFrame& aPanel);
     QJsonObject toJson() const;
 };
 
