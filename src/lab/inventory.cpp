@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+#include "window/panel_names.h"
+
 namespace {
 
 // Errors beyond this many are counted, not listed: one mistake in a count entry repeats.
@@ -164,19 +166,18 @@ public:
     }
 
 private:
-    // The shard's devices, each unnamed one with the name a load of the whole file gives it:
-    // its panel's own name, numbered from 2 past the names taken before it.
+    // The shard's devices, each unnamed one with the name a load of the whole file gives it.
     void takeShard() {
         QSet<QString> taken = fChecks.takenNames;
         QList<TDeviceSpec> kept;
         for (qsizetype k = 0; k < fDevices.size(); ++k) {
             TDeviceSpec& device = fDevices[k];
-            const QString base = QString(device.instrument).remove(' ');
-            QString numbered = base;
-            for (int number = 2; taken.contains(numbered); ++number)
-                numbered = base + QString::number(number);
             if (device.name.isEmpty()) {
-                device.name = numbered;
+                // A panel starts with its instrument's name, blanks left out.
+                device.name =
+                    TPanelNames::next(QString(device.instrument).remove(' '), [&taken](const QString& name) {
+                        return taken.contains(name);
+                    }).name;
             } else if (taken.contains(device.name)) {
                 // The whole file would stop at it: so does every shard.
                 fErrors.add(device.where + ": name " + device.name +

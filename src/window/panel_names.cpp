@@ -2,10 +2,14 @@
 
 #include "core/instrument_frame.h"
 
-void TPanelNames::number(TInstrumentFrame& added, const std::function<bool(const QString&)>& taken) {
-    const QString base = added.objectName();
-    if (!taken(base)) return;
+void TPanelNames::number(TInstrumentFrame& added, const Taken& taken) {
+    const TNext next = TPanelNames::next(added.objectName(), taken);
+    if (next.number > 0) added.setAutomationName(next.name, next.number);
+}
+
+TPanelNames::TNext TPanelNames::next(const QString& base, const Taken& taken) {
+    if (!taken(base)) return {base, 0};
     int number = 2;
     while (taken(base + QString::number(number))) ++number;
-    added.setAutomationName(base + QString::number(number), number);
+    return {base + QString::number(number), number};
 }

@@ -9,6 +9,14 @@ class TInstrumentFrame;
 // next ones get the lowest free number (BDAlarisInfusionPump2, ...).
 class TPanelNames {
 public:
+    using Taken = std::function<bool(const QString&)>;
     // taken: whether another loaded panel has the name.
-    static void number(TInstrumentFrame& added, const std::function<bool(const QString&)>& taken);
+    static void number(TInstrumentFrame& added, const Taken& taken);
+
+    // The name the next panel whose own name is base gets, and its number (0: base itself).
+    struct TNext {
+        QString name;
+        int number = 0;
+    };
+    static TNext next(const QString& base, const Taken& taken);
 };
